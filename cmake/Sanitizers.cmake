@@ -1,0 +1,7 @@
+# One switch for the whole tree, so that every library, test and helper program
+# runs under the same runtime checks.
+if(AW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "updates/Streams.h"
+
+namespace aw {
+
+// An open file: a thin owner of the system's handle, unbuffered, closed on
+// exec. Errors are the error kinds of Errors.h, with the path in the message.
+class File final : public ReadableStream, public WritableStream {
+public:
+    // Opens an existing file for reading.
+    static File OpenRead(const std::string& path);
+    // Creates the file, or empties an existing one, for reading and writing.
+    static File Create(const std::string& path);
+    // Opens the file for appending, creating it when missing.
+    static File Append(const std::string& path);
+    // Opens the file for reading and writing, creating it when missing,
+    // keeping what it holds.
+    static File OpenOrCreate(const std::string& path);
+
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() override;
+
+    std::size_t Read(std::span<std::byte> buffer) override;
+    void Write(std::span<const std::byte> data) override;
+
+    // Flushes the file's data to the disk (fsync).
+    void Sync();
+    // The file's current length.
+    std::int64_t Length() const;
+    // Tells the system that the file is read once from start to end.
+    void AdviseSequential() noexcept;
+    // Closes the file, reporting a failure of the close. The destructor closes
+    // too, silently.
+    void Close();
+
+    const std::string& Path() const noexcept { return path_; }
+    int Handle() const noexcept { return handle_; }
+
+private:
+    File(std::string path, int handle) noexcept : path_(std::move(path)), handle_(handle) {}
+    static File Open(const std::string& path, int flags);
+
+    std::string path_;
+    int handle_ = -1;
+};
+
+}  // namespace aw

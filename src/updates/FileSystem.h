@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "updates/Bytes.h"
+
+// Files and folders by path. Paths are UTF-8 text. Every failure is one of the
+// error kinds of Errors.h with the path in its message; a missing entry is
+// FileNotFoundError wherever one is required.
+namespace aw::FileSystem {
+
+// The platform's directory separator.
+char Separator() noexcept;
+
+// `base` and `name` joined by the platform's separator (no separator is added
+// when `base` is empty or already ends in one).
+std::string Join(std::string_view base, std::string_view name);
+
+// The absolute, lexically normal form of `path`, relative to the current
+// folder; symbolic links are not resolved.
+std::string FullPath(std::string_view path);
+
+// The folder part of `path` ("" when it has none).
+std::string Parent(std::string_view path);
+
+// The last segment of `path`.
+std::string FileName(std::string_view path);
+
+// True when a regular file exists at `path` (following symbolic links).
+bool FileExists(const std::string& path);
+
+// True when a folder exists at `path` (following symbolic links).
+bool DirectoryExists(const std::string& path);
+
+// True when anything exists at `path`: a file, a folder, or a symbolic link,
+// even one whose target is missing.
+bool EntryExists(const std::string& path);
+
+// The length of the regular file at `path`, or none when there is none.
+std::optional<std::int64_t> FileLength(const std::string& path);
+
+// The whole content of the file.
+Bytes ReadAllBytes(const std::string& path);
+
+// Creates or replaces the file with `data` (no flush to the disk).
+void WriteAllBytes(const std::string& path, std::span<const std::byte> data);
+
+// Replaces the file so that no reader and no crash ever sees it half-written:
+// the bytes go to path + ".new", are flushed to the disk, the file is renamed
+// over `path`, and the folder is flushed.
+void ReplaceDurably(const std::string& path, std::span<const std::byte> data);
+
+// Creates the folder and its parents when missing.
+void CreateDirectories(const std::string& path);
+
+// Renames `from` to `to`. With `replace` an existing `to` is replaced
+// (atomically); without it an existing `to` is an IoError.
+void Move(const std::string& from, const std::string& to, bool replace);
+
+// Deletes the file or symbolic link at `path`; a missing one is fine.
+void RemoveFile(const std::string& path);
+
+// Deletes the folder (an empty one only); a missing one is fine.
+void RemoveEmptyDirectory(const std::string& path);
+
+// Deletes whatever is at `path` with all its content; a missing one is fine.
+// Symbolic links inside are deleted, never followed.
+void RemoveTree(const std::string& path);
+
+// The target text of the symbolic link at `path`, or none when `path` is
+// missing or not a symbolic link.
+std::optional<std::string> ReadLink(const std::string& path);
+
+// Creates a symbolic link at `path` whose target text is `target`.
+void CreateSymlink(const std::string& target, const std::string& path);
+
+// Sets or clears the executable bits (for owner, group and others where the
+// read bit is set) of the file at `path`.
+void SetExecutable(const std::string& path, bool executable);
+
+// Names of the entries directly inside `path`, in the order the system lists
+// them. Folders only, or files only (regular files, not links).
+std::vector<std::string> ListDirectories(const std::string& path);
+std::vector<std::string> ListFiles(const std::string& path);
+
+// Flushes the folder's entries (renames, creations, deletions) to the disk.
+void SyncDirectory(const std::string& path);
+
+// Flushes every pending write of the file system that holds `path`.
+void SyncFileSystem(const std::string& path);
+
+}  // namespace aw::FileSystem

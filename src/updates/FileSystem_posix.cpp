@@ -1,0 +1,242 @@
+#include "updates/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "updates/Errors.h"
+#include "updates/File.h"
+
+namespace aw::FileSystem {
+
+namespace {
+
+void ThrowIf(bool failed, std::string_view path) {
+    if (failed) {
+        ThrowErrno(errno, path);
+    }
+}
+
+void ThrowIf(const std::error_code& code, std::string_view path) {
+    if (code) {
+        ThrowSystemError(code, path);
+    }
+}
+
+// stat() or lstat() of `path`, or none when nothing is there. Other failures
+// (no access to a folder on the way, an I/O error) are thrown.
+std::optional<struct stat> Status(const std::string& path, bool follow) {
+    struct stat status {};
+    const int result = follow ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+    if (result == 0) {
+        return status;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) {
+        return std::nullopt;
+    }
+    ThrowErrno(errno, path);
+}
+
+std::vector<std::string> List(const std::string& path, unsigned char wanted_type) {
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
+    ThrowIf(folder == nullptr, path);
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            const auto status = Status(Join(path, name), false);
+            type = !status ? DT_UNKNOWN
+                   : S_ISDIR(status->st_mode) ? DT_DIR
+                   : S_ISREG(status->st_mode) ? DT_REG
+                                              : DT_UNKNOWN;
+        }
+        if (type == wanted_type) {
+            names.emplace_back(name);
+        }
+    }
+    ThrowIf(errno != 0, path);
+    return names;
+}
+
+}  // namespace
+
+char Separator() noexcept { return '/'; }
+
+std::string Join(std::string_view base, std::string_view name) {
+    std::string joined(base);
+    if (!joined.empty() && joined.back() != '/') {
+        joined += '/';
+    }
+    joined += name;
+    return joined;
+}
+
+std::string FullPath(std::string_view path) {
+    std::error_code code;
+    std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), code);
+    ThrowIf(code, path);
+    return full.lexically_normal().string();
+}
+
+std::string Parent(std::string_view path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+std::string FileName(std::string_view path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+bool FileExists(const std::string& path) {
+    const auto status = Status(path, true);
+    return status && S_ISREG(status->st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    const auto status = Status(path, true);
+    return status && S_ISDIR(status->st_mode);
+}
+
+bool EntryExists(const std::string& path) { return Status(path, false).has_value(); }
+
+std::optional<std::int64_t> FileLength(const std::string& path) {
+    const auto status = Status(path, true);
+    if (!status || !S_ISREG(status->st_mode)) {
+        return std::nullopt;
+    }
+    return status->st_size;
+}
+
+Bytes ReadAllBytes(const std::string& path) {
+    File file = File::OpenRead(path);
+    Bytes data(static_cast<std::size_t>(file.Length()));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == data.size()) {
+            // The file may have grown since its length was taken.
+            data.resize(data.size() + 65536);
+        }
+        const std::size_t count = file.Read(std::span(data).subspan(filled));
+        if (count == 0) {
+            break;
+        }
+        filled += count;
+    }
+    data.resize(filled);
+    return data;
+}
+
+void WriteAllBytes(const std::string& path, std::span<const std::byte> data) {
+    File file = File::Create(path);
+    file.Write(data);
+    file.Close();
+}
+
+void ReplaceDurably(const std::string& path, std::span<const std::byte> data) {
+    const std::string fresh = path + ".new";
+    File file = File::Create(fresh);
+    file.Write(data);
+    file.Sync();
+    file.Close();
+    Move(fresh, path, true);
+    SyncDirectory(Parent(FullPath(path)));
+}
+
+void CreateDirectories(const std::string& path) {
+    std::error_code code;
+    std::filesystem::create_directories(path, code);
+    ThrowIf(code, path);
+}
+
+void Move(const std::string& from, const std::string& to, bool replace) {
+    if (replace) {
+        ThrowIf(::rename(from.c_str(), to.c_str()) != 0, from + " -> " + to);
+        return;
+    }
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        ThrowErrno(errno, from + " -> " + to);
+    }
+    // A file system without RENAME_NOREPLACE: refuse an existing target first.
+    if (EntryExists(to)) {
+        ThrowErrno(EEXIST, from + " -> " + to);
+    }
+    ThrowIf(::rename(from.c_str(), to.c_str()) != 0, from + " -> " + to);
+}
+
+void RemoveFile(const std::string& path) {
+    ThrowIf(::unlink(path.c_str()) != 0 && errno != ENOENT, path);
+}
+
+void RemoveEmptyDirectory(const std::string& path) {
+    ThrowIf(::rmdir(path.c_str()) != 0 && errno != ENOENT, path);
+}
+
+void RemoveTree(const std::string& path) {
+    std::error_code code;
+    std::filesystem::remove_all(path, code);
+    ThrowIf(code, path);
+}
+
+std::optional<std::string> ReadLink(const std::string& path) {
+    const auto status = Status(path, false);
+    if (!status || !S_ISLNK(status->st_mode)) {
+        return std::nullopt;
+    }
+    std::string target(static_cast<std::size_t>(status->st_size) + 1, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        ThrowIf(length < 0, path);
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+void CreateSymlink(const std::string& target, const std::string& path) {
+    ThrowIf(::symlink(target.c_str(), path.c_str()) != 0, path);
+}
+
+void SetExecutable(const std::string& path, bool executable) {
+    const auto status = Status(path, true);
+    if (!status) {
+        ThrowErrno(ENOENT, path);
+    }
+    mode_t mode = status->st_mode & 07777;
+    const mode_t execute_where_readable = (mode & 0444) >> 2;
+    mode = executable ? (mode | execute_where_readable) : (mode & ~mode_t{0111});
+    ThrowIf(::chmod(path.c_str(), mode) != 0, path);
+}
+
+std::vector<std::string> ListDirectories(const std::string& path) { return List(path, DT_DIR); }
+
+std::vector<std::string> ListFiles(const std::string& path) { return List(path, DT_REG); }
+
+void SyncDirectory(const std::string& path) {
+    File folder = File::OpenRead(path);
+    folder.Sync();
+}
+
+void SyncFileSystem(const std::string& path) {
+    File any = File::OpenRead(path);
+    ThrowIf(::syncfs(any.Handle()) != 0, path);
+}
+
+}  // namespace aw::FileSystem

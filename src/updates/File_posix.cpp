@@ -1,0 +1,103 @@
+#include "updates/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "updates/Errors.h"
+
+namespace aw {
+
+File File::Open(const std::string& path, int flags) {
+    int handle;
+    do {
+        handle = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0) {
+        ThrowErrno(errno, path);
+    }
+    return File(path, handle);
+}
+
+File File::OpenRead(const std::string& path) { return Open(path, O_RDONLY); }
+
+File File::Create(const std::string& path) { return Open(path, O_RDWR | O_CREAT | O_TRUNC); }
+
+File File::Append(const std::string& path) { return Open(path, O_WRONLY | O_CREAT | O_APPEND); }
+
+File File::OpenOrCreate(const std::string& path) { return Open(path, O_RDWR | O_CREAT); }
+
+File::File(File&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (handle_ >= 0) {
+            ::close(handle_);
+        }
+        path_ = std::move(other.path_);
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+File::~File() {
+    if (handle_ >= 0) {
+        ::close(handle_);
+    }
+}
+
+std::size_t File::Read(std::span<std::byte> buffer) {
+    for (;;) {
+        const ssize_t count = ::read(handle_, buffer.data(), buffer.size());
+        if (count >= 0) {
+            return static_cast<std::size_t>(count);
+        }
+        if (errno != EINTR) {
+            ThrowErrno(errno, path_);
+        }
+    }
+}
+
+void File::Write(std::span<const std::byte> data) {
+    while (!data.empty()) {
+        const ssize_t count = ::write(handle_, data.data(), data.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno(errno, path_);
+        }
+        data = data.subspan(static_cast<std::size_t>(count));
+    }
+}
+
+void File::Sync() {
+    if (::fsync(handle_) != 0) {
+        ThrowErrno(errno, path_);
+    }
+}
+
+std::int64_t File::Length() const {
+    struct stat status {};
+    if (::fstat(handle_, &status) != 0) {
+        ThrowErrno(errno, path_);
+    }
+    return status.st_size;
+}
+
+void File::AdviseSequential() noexcept {
+    ::posix_fadvise(handle_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void File::Close() {
+    const int handle = std::exchange(handle_, -1);
+    if (handle >= 0 && ::close(handle) != 0 && errno != EINTR) {
+        ThrowErrno(errno, path_);
+    }
+}
+
+}  // namespace aw

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace aw {
+
+// One step of a journal.
+struct JournalStep {
+    std::string Op;                    // "install", "backup" or "link"
+    std::string Path;                  // release path it acts on
+    std::optional<std::string> Link;   // the link's target, for "link"
+
+    bool operator==(const JournalStep&) const = default;
+};
+
+}  // namespace aw

@@ -1,0 +1,75 @@
+#include "updates/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <typeinfo>
+
+namespace aw {
+namespace {
+
+struct ErrnoCase {
+    int error_number;
+    std::function<bool(const std::exception&)> is_kind;
+    const char* kind;
+};
+
+template <class Kind>
+bool Is(const std::exception& error) {
+    return dynamic_cast<const Kind*>(&error) != nullptr;
+}
+
+TEST(ErrorsTest, SystemErrorsMapOntoOneKindEach) {
+    const ErrnoCase cases[] = {
+        {ENOENT, Is<FileNotFoundError>, "FileNotFoundError"},
+        {ENOTDIR, Is<FileNotFoundError>, "FileNotFoundError"},
+        {EACCES, Is<AccessDeniedError>, "AccessDeniedError"},
+        {EPERM, Is<AccessDeniedError>, "AccessDeniedError"},
+        {EIO, Is<IoError>, "IoError"},
+        {ENOSPC, Is<IoError>, "IoError"},
+        {EBUSY, Is<IoError>, "IoError"},
+    };
+    for (const ErrnoCase& test : cases) {
+        try {
+            ThrowErrno(test.error_number, "/some/file");
+            FAIL() << "nothing thrown for errno " << test.error_number;
+        } catch (const Error& error) {
+            EXPECT_TRUE(test.is_kind(error)) << test.kind << " expected for errno "
+                                             << test.error_number << ", got "
+                                             << typeid(error).name();
+            EXPECT_EQ(std::string(error.what()).rfind("/some/file: ", 0), 0u) << error.what();
+        }
+    }
+}
+
+TEST(ErrorsTest, FileNotFoundIsAnIoErrorAndAccessDeniedIsNot) {
+    EXPECT_THROW(ThrowErrno(ENOENT, "x"), IoError);
+    try {
+        ThrowErrno(EACCES, "x");
+    } catch (const IoError&) {
+        FAIL() << "access denied must not be an I/O error";
+    } catch (const AccessDeniedError&) {
+    }
+}
+
+TEST(ErrorsTest, CancellationIsNotAnError) {
+    try {
+        throw TimeoutError("no answer in time");
+    } catch (const Error&) {
+        FAIL() << "a time-out must not be caught as a failure";
+    } catch (const OperationCancelledError& cancelled) {
+        EXPECT_STREQ(cancelled.what(), "no answer in time");
+    }
+}
+
+TEST(ErrorsTest, HttpStatusExceptionCarriesWhetherTheServerFailed) {
+    const HttpStatusException server("GET x: 503 Service Unavailable", true);
+    const HttpStatusException client("GET x: 404 Not Found", false);
+    EXPECT_TRUE(server.ServerError());
+    EXPECT_FALSE(client.ServerError());
+    EXPECT_TRUE(Is<IoError>(client));
+}
+
+}  // namespace
+}  // namespace aw
