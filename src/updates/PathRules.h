@@ -1,0 +1,100 @@
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <ranges>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// The rules for release-relative paths: '/'-separated text from the update
+// server, relative to a release's root folder. A path that passes them can be
+// stored on both Windows and Linux, and a set that passes CheckSet can coexist
+// in one folder on a case-insensitive file system. Every function is pure and
+// may run on any thread.
+namespace aw::PathRules {
+
+// The longest accepted path, in UTF-16 code units.
+inline constexpr std::size_t kMaxLength = 240;
+
+// Why `path` is refused as a release-relative path, or none when it is
+// acceptable. The first broken rule decides, in this order: "empty path",
+// "not valid UTF-8", "longer than 240 characters", "a control character" or
+// "the character '<c>'" (the first offending character), "an absolute path",
+// then per segment in order: "an empty segment", "a '.' segment" or
+// "a '..' segment", "a segment ending in a dot or a space",
+// "the device name '<name>'". Throws nothing.
+std::optional<std::string> Problem(std::string_view path);
+
+// Throws InvalidDataError `refused path "<path>": <reason>` when Problem gives
+// a reason. Bytes of the path that are not valid UTF-8 show as U+FFFD.
+void Check(std::string_view path);
+
+// Why the symbolic link at release-relative `path` may not point at `target`,
+// or none when the target stays inside the release: "an absolute or
+// non-portable link target", "not valid UTF-8" or "a link target outside the
+// release". Only '/', "." and ".." segments of the target are judged, not
+// whether it names a file. Throws nothing.
+std::optional<std::string> LinkProblem(std::string_view path, std::string_view target);
+
+// The full local path of release-relative `path` under the local folder
+// `root` (a relative root counts from the current folder; symbolic links are
+// not resolved; a trailing separator on `root` makes no difference). Throws
+// InvalidDataError as Check does, or `refused path "<path>": it leaves the
+// folder` when the result would not lie under `root`; FullPath's errors for a
+// root that has no full path.
+std::string Resolve(std::string_view root, std::string_view path);
+
+namespace detail {
+
+// Lets hash maps keyed by std::string be searched with a std::string_view.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+// The state of one CheckSet call: the paths so far, keyed ignoring case.
+class PathSet {
+  public:
+    // Check(path), then throws InvalidDataError `refused paths "<listed>" and
+    // "<path>": they differ only by case` when a path equal ignoring case is
+    // already listed.
+    void Add(std::string_view path);
+
+    // Throws InvalidDataError `refused path "<path>": "<listed>" is a file` for
+    // the first path, in the order added, of which a listed path is a folder
+    // prefix (ignoring case).
+    void CheckPrefixes() const;
+
+  private:
+    // Case key -> the path as it was spelled.
+    using Paths = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+
+    Paths paths_;
+    // Entries of paths_ in the order added (their addresses never change).
+    std::vector<const Paths::value_type*> order_;
+};
+
+}  // namespace detail
+
+// Accepts a whole set of paths that are to exist side by side in one folder,
+// in the order given: every path passes Check, no two differ only by case,
+// and no path is listed as a file while another lies beneath it. Throws the
+// InvalidDataError of the first rule broken (see detail::PathSet).
+template <std::ranges::input_range Paths>
+requires std::convertible_to<std::ranges::range_reference_t<Paths>, std::string_view>
+void CheckSet(Paths&& paths) {
+    detail::PathSet set;
+    for (auto&& path : paths) {
+        set.Add(path);
+    }
+    set.CheckPrefixes();
+}
+
+}  // namespace aw::PathRules

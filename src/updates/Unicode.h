@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Text helpers over UTF-8. Every function is pure and may run on any thread.
+//
+// "Valid" means well-formed UTF-8 in the strict sense: no overlong forms, no
+// surrogate code points, nothing above U+10FFFF, no cut or stray sequences.
+// Case-insensitive comparisons use the simple (one code point to one code
+// point) upper-case mapping, the same on every machine. Text that is not valid
+// UTF-8 is never case-mapped: it only ever equals its own exact bytes. The
+// functions that map case throw what SimpleUpper throws.
+namespace aw::Unicode {
+
+// True when `text` is valid UTF-8.
+bool IsValid(std::string_view text) noexcept;
+
+// The code points of `text`, or none when it is not valid UTF-8.
+std::optional<std::u32string> Decode(std::string_view text);
+
+// The length of `text` in UTF-16 code units (a code point above U+FFFF counts
+// as two), or none when it is not valid UTF-8.
+std::optional<std::size_t> Utf16Length(std::string_view text) noexcept;
+
+// The simple upper-case mapping of one code point (itself when it has none).
+// Throws FileNotFoundError on first use when the system lacks the C.UTF-8
+// character tables.
+char32_t SimpleUpper(char32_t code_point);
+
+// Ordinal equality ignoring case: both texts have the same number of code
+// points and each pair maps to the same upper case. When either text is not
+// valid UTF-8, the texts are equal only when their bytes are.
+bool EqualsIgnoreCase(std::string_view left, std::string_view right);
+
+// True when `text` begins with `prefix`, compared as EqualsIgnoreCase does.
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
+
+// A key for hash maps and sets of texts compared ignoring case: two texts have
+// equal keys exactly when EqualsIgnoreCase holds for them. The key of valid
+// text is its upper-case form; text that is not valid UTF-8 is its own key
+// (and, being invalid, never equals the key of valid text).
+std::string CaseKey(std::string_view text);
+
+// `text` for showing in a message: every byte that is not part of a valid
+// sequence becomes U+FFFD, so the result is always valid UTF-8. Valid text
+// comes back unchanged.
+std::string Printable(std::string_view text);
+
+}  // namespace aw::Unicode
