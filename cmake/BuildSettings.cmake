@@ -21,8 +21,10 @@ endif()
 if(NOT AW_DEFAULT_UPDATE_URL MATCHES "^https://[^/]+/updates/$")
   message(FATAL_ERROR "AW_DEFAULT_UPDATE_URL must be an https URL whose path is /updates/")
 endif()
+# 44 characters of canonical base64 hold exactly 32 bytes: 43 symbols, the last
+# with its two unused bits zero, and one '='.
 string(LENGTH "${AW_RELEASE_PUBLIC_KEY}" aw_key_length)
-if(NOT aw_key_length EQUAL 44)
+if(NOT aw_key_length EQUAL 44 OR NOT AW_RELEASE_PUBLIC_KEY MATCHES "^[A-Za-z0-9+/]+[AEIMQUYcgkosw048]=$")
   message(FATAL_ERROR "AW_RELEASE_PUBLIC_KEY must be 44 characters of base64")
 endif()
 if(AW_RELEASE_PUBLIC_KEY STREQUAL AW_DEVELOPMENT_PUBLIC_KEY)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "updates/Bytes.h"
+#include "updates/SignatureFile.h"
+
+// The channel file's signature check: the root of the update engine's trust.
+namespace aw::Signing {
+
+// Trusted release keys: key id (compared ordinally, case-sensitively) to an
+// Ed25519 public key.
+using KeyTable = std::map<std::string, Bytes, std::less<>>;
+
+// The id under which the build's release key signs.
+inline constexpr std::string_view kReleaseKeyId = "py-kikgvlr-0";
+
+// The keys this build trusts: kReleaseKeyId with the build's release public
+// key. Built once, on first use, by whichever thread comes first; read-only
+// afterwards, so any number of threads may use it.
+const KeyTable& ReleaseKeys();
+
+// True exactly when `signature` names the algorithm "ed25519" and a key of
+// `keys` that is 32 bytes long, and its text is canonical base64 of 64 bytes
+// that are a valid pure Ed25519 signature (RFC 8032) of `data` by that key.
+// `data` is judged byte for byte, never normalised. Answers false for every
+// bad input, including a missing key id or signature text, and never says
+// which check failed; throws only std::bad_alloc.
+bool Verify(std::span<const std::byte> data, const SignatureFile& signature, const KeyTable& keys);
+
+}  // namespace aw::Signing
