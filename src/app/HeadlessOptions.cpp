@@ -1,0 +1,85 @@
+#include <algorithm>
+#include <array>
+
+#include "app/Headless.h"
+#include "updates/BuildSettings.h"
+
+namespace aw::Headless {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kFlags = {
+    "check",    "no-start",       "play-anyway", "rollback", "repair",
+    "headless", "no-self-update", "window",      "version",  "install"};
+
+constexpr std::array<std::string_view, 5> kValued = {"root", "url", "watch",
+                                                     "install-launcher-pack", "shortcuts"};
+
+bool Holds(std::span<const std::string_view> names, std::string_view name) {
+    return std::ranges::find(names, name) != names.end();
+}
+
+}  // namespace
+
+std::optional<Options> Parse(std::span<const std::string> args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        // The empty name of a word without "--" is in neither set.
+        const std::string_view name = arg.starts_with("--") ? arg.substr(2) : std::string_view();
+        if (Holds(kFlags, name)) {
+            options.insert_or_assign(std::string(name), std::string());
+        } else if (Holds(kValued, name) && i + 1 < args.size()) {
+            options.insert_or_assign(std::string(name), args[++i]);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::string Usage() {
+    // One literal per line, so that the text reads as it prints.
+    // clang-format off
+    const std::array<std::string_view, 22> lines = {
+        "AshfenWarden: keeps the Ashfen Warden client in <folder>/client up to date and starts it.",
+        "Without arguments it opens its window; with any of these it works in the console.",
+        "  --root DIR        the install folder (default: launcher.json's, else this program's folder)",
+        "  --url URL         the update server for this run (default: launcher.json's updateUrl, which a",
+        "",  // names the default update address, below
+        "  --check           say what an update would do; change nothing",
+        "  --no-start        update, then stop",
+        "  --play-anyway     when a client from the folder runs, start one more without updating",
+        "  --rollback        go back to the release before the last update",
+        "  --repair          check every file and fetch what is missing or changed",
+        "  --watch SECONDS   how long a started client is watched for an early exit (default 60)",
+        "  --headless        none of the above: update and start, in the console",
+        "  --no-self-update  do not update the launcher itself",
+        "  --window          open the window, with --root, --url, --watch and --no-self-update",
+        "  --version         print this launcher's version",
+        "  --install         put this launcher into the install folder (--root, default %LOCALAPPDATA%\\AshfenWarden",
+        "                    or ~/.local/share/ashfenwarden) and make the \"Ashfen Warden\" shortcuts; what the first",
+        "                    double-click of a download does, without starting it",
+        "  --shortcuts DIR   with --install: put the shortcuts under DIR instead (for tests)",
+        "  --install-launcher-pack FILE",
+        "                    put a launcher build (a launcher/<version>/<platform>.tar.zst) in place of this",
+        "                    one and restart it; for trying a launcher build before it is promoted",
+    };
+    // clang-format on
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            text += '\n';
+        }
+        if (i == 4) {
+            text += "                    signed release sets, else ";
+            text += BuildSettings::DefaultUpdateUrl;
+            text += ')';
+        } else {
+            text += lines[i];
+        }
+    }
+    return text;
+}
+
+}  // namespace aw::Headless

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+#include "updates/BuildSettings.h"
+
+namespace aw {
+
+// The line end of text written for people on `platform`: CR LF on "win-x64",
+// LF elsewhere. Log lines and console lines end with it.
+constexpr std::string_view LineEnd(std::string_view platform = BuildSettings::Platform) noexcept {
+    return platform == "win-x64" ? "\r\n" : "\n";
+}
+
+}  // namespace aw

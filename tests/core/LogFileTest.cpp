@@ -1,0 +1,101 @@
+#include "core/LogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "support/Times.h"
+#include "updates/FileSystem.h"
+
+namespace aw {
+namespace {
+
+constexpr std::string_view kStamp = "2024-05-17 10:30:00.250 +02:00 ";
+
+DateTimeOffset FixedTime() {
+    return test::At(2024, 5, 17, 10, 30, 0, 250, 120);
+}
+
+std::string Read(const std::string& path) {
+    return std::string(AsText(FileSystem::ReadAllBytes(path)));
+}
+
+class LogFileTest : public ::testing::Test {
+  protected:
+    static constexpr std::int64_t kMaxBytes = 100;
+
+    test::TempDir dir_;
+    std::string path_ = dir_ / "launcher.log";
+    LogFile log_{path_, kMaxBytes, FixedTime, "linux-x64"};
+};
+
+TEST_F(LogFileTest, AppendsTimestampedLinesWithThePlatformsLineEnd) {
+    log_.Write("launcher 1.0.5 (linux-x64) started");
+    log_.Write("");
+    EXPECT_EQ(Read(path_), std::string(kStamp) + "launcher 1.0.5 (linux-x64) started\n" +
+                               std::string(kStamp) + "\n");
+
+    LogFile windows(dir_ / "windows.log", kMaxBytes, FixedTime, "win-x64");
+    windows.Write("caf\xC3\xA9");
+    EXPECT_EQ(Read(dir_ / "windows.log"), std::string(kStamp) + "caf\xC3\xA9\r\n");
+}
+
+TEST_F(LogFileTest, AFileOfExactlyMaxBytesStays) {
+    FileSystem::WriteAllBytes(path_, ToBytes(std::string(kMaxBytes, 'x')));
+    log_.Write("next");
+    EXPECT_EQ(Read(path_), std::string(kMaxBytes, 'x') + std::string(kStamp) + "next\n");
+    EXPECT_FALSE(FileSystem::EntryExists(path_ + ".1"));
+}
+
+TEST_F(LogFileTest, AFileAboveMaxBytesReplacesTheOlderPartBeforeTheLine) {
+    FileSystem::WriteAllBytes(path_ + ".1", ToBytes("older part\n"));
+    FileSystem::WriteAllBytes(path_, ToBytes(std::string(kMaxBytes + 1, 'x')));
+    log_.Write("next");
+    EXPECT_EQ(Read(path_ + ".1"), std::string(kMaxBytes + 1, 'x'));
+    EXPECT_EQ(Read(path_), std::string(kStamp) + "next\n");
+}
+
+TEST_F(LogFileTest, ALineTheDiskRefusesIsLostQuietly) {
+    LogFile no_folder(dir_ / "missing/launcher.log", kMaxBytes, FixedTime, "linux-x64");
+    EXPECT_NO_THROW(no_folder.Write("lost"));
+    EXPECT_FALSE(FileSystem::EntryExists(dir_ / "missing"));
+
+    FileSystem::CreateDirectories(path_);
+    EXPECT_NO_THROW(log_.Write("lost"));
+    EXPECT_TRUE(FileSystem::DirectoryExists(path_));
+}
+
+TEST_F(LogFileTest, ConcurrentWritersKeepEveryLineWhole) {
+    constexpr int kThreads = 8;
+    constexpr int kLines = 100;
+    LogFile log(path_, 1 << 20, FixedTime, "linux-x64");
+    {
+        std::vector<std::jthread> writers;
+        for (int t = 0; t < kThreads; ++t) {
+            writers.emplace_back([&log, t] {
+                for (int i = 0; i < kLines; ++i) {
+                    log.Write("writer " + std::to_string(t) + " line " + std::to_string(i));
+                }
+            });
+        }
+    }
+    const std::string text = Read(path_);
+    std::vector<int> next(kThreads, 0);
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string_view line = std::string_view(text).substr(from, end - from);
+        ASSERT_TRUE(line.starts_with(kStamp)) << line;
+        const std::string body(line.substr(kStamp.size()));
+        const int writer = body[7] - '0';
+        ASSERT_EQ(body,
+                  "writer " + std::to_string(writer) + " line " + std::to_string(next[writer]++));
+    }
+    EXPECT_EQ(from, text.size());
+    EXPECT_EQ(next, std::vector<int>(kThreads, kLines));
+}
+
+}  // namespace
+}  // namespace aw
