@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/Text.h"
+#include "updates/Unicode.h"
 
 namespace aw::Text {
 
@@ -9,37 +10,6 @@ namespace {
 constexpr std::size_t kMaxUnits = 4000;
 constexpr std::string_view kBullet = "\xE2\x80\xA2 ";   // "• "
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // "…"
-
-struct CodePoint {
-    char32_t value;     // U+FFFD for a byte that starts no valid sequence
-    std::size_t bytes;  // 1 to 4
-};
-
-// The code point at `at`. A malformed sequence yields U+FFFD for its first byte
-// only, so that every byte is accounted for and nothing is cut mid-sequence.
-CodePoint DecodeAt(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-        return {lead, 1};
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || at + length > text.size()) {
-        return {U'\uFFFD', 1};
-    }
-    char32_t value = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            return {U'\uFFFD', 1};
-        }
-        value = value << 6 | (next & 0x3F);
-    }
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return {U'\uFFFD', 1};
-    }
-    return {value, length};
-}
 
 // The characters that Unicode calls white space.
 bool IsWhiteSpace(char32_t c) {
@@ -55,12 +25,11 @@ std::string_view Trim(std::string_view text, Ends ends = Ends::Both) {
     std::size_t first = text.size();
     std::size_t end = 0;
     for (std::size_t at = 0; at < text.size();) {
-        const CodePoint c = DecodeAt(text, at);
-        if (!IsWhiteSpace(c.value)) {
-            first = std::min(first, at);
-            end = at + c.bytes;
+        const std::size_t start = at;
+        if (!IsWhiteSpace(Unicode::DecodeNext(text, at))) {
+            first = std::min(first, start);
+            end = at;
         }
-        at += c.bytes;
     }
     if (end == 0) {
         return {};
@@ -103,9 +72,7 @@ std::string Shortened(std::string text) {
     std::size_t units = 0;
     std::size_t cut = 0;
     for (std::size_t at = 0; at < text.size();) {
-        const CodePoint c = DecodeAt(text, at);
-        units += c.value > 0xFFFF ? 2 : 1;
-        at += c.bytes;
+        units += Unicode::DecodeNext(text, at) > 0xFFFF ? 2 : 1;
         if (units > kMaxUnits) {
             text.resize(cut);
             return text + std::string(kEllipsis);

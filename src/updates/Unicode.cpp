@@ -55,6 +55,15 @@ char32_t Next(std::string_view text, std::size_t& position) noexcept {
     return value;
 }
 
+}  // namespace
+
+char32_t DecodeNext(std::string_view text, std::size_t& position) noexcept {
+    const char32_t code_point = Next(text, position);
+    return code_point == kInvalid ? kReplacement : code_point;
+}
+
+namespace {
+
 void Append(std::string& out, char32_t code_point) {
     const auto put = [&](char32_t bits) { out += static_cast<char>(bits); };
     if (code_point < 0x80) {

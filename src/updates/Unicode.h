@@ -15,6 +15,11 @@
 // functions that map case throw what SimpleUpper throws.
 namespace aw::Unicode {
 
+// The code point whose encoding starts at byte `position` of `text`, moving
+// `position` past it; U+FFFD, moving one byte, where no valid sequence starts
+// there. `position` must be below text.size().
+char32_t DecodeNext(std::string_view text, std::size_t& position) noexcept;
+
 // True when `text` is valid UTF-8.
 bool IsValid(std::string_view text) noexcept;
 
