@@ -184,6 +184,10 @@ TEST_F(TarReaderDamageTest, MalformedArchivesAreInvalidDataWithLibarchivesText) 
         {"cut inside the first entry's data", Cut(1600), "Truncated tar archive"},
         {"cut after the second header", Cut(3072), "Truncated tar archive"},
         {"damaged second header", bad_second_header, "Damaged tar archive"},
+        // libarchive's own zstd filter must never run: it cannot take the
+        // 2 GiB windows that releases may use.
+        {"a compressed archive inside", test::ZstdEncode::Compress(tar_),
+         "Unrecognized archive format"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
