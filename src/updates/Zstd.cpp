@@ -1,0 +1,146 @@
+#include "updates/Zstd.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "updates/Errors.h"
+
+namespace aw::Zstd {
+namespace {
+
+struct DecoderDeleter {
+    void operator()(ZSTD_DCtx* decoder) const noexcept { ZSTD_freeDCtx(decoder); }
+};
+using Decoder = std::unique_ptr<ZSTD_DCtx, DecoderDeleter>;
+
+Decoder CreateDecoder() {
+    Decoder decoder(ZSTD_createDCtx());
+    if (!decoder) {
+        throw std::bad_alloc();
+    }
+    return decoder;
+}
+
+class DecompressStream final : public ReadableStream {
+  public:
+    explicit DecompressStream(std::unique_ptr<ReadableStream> input)
+        : input_(std::move(input)), decoder_(CreateDecoder()), input_buffer_(ZSTD_DStreamInSize()) {
+        const std::size_t result =
+            ZSTD_DCtx_setParameter(decoder_.get(), ZSTD_d_windowLogMax, kWindowLogMax);
+        if (ZSTD_isError(result)) {
+            throw DecompressionError(ZSTD_getErrorName(result));
+        }
+    }
+
+    std::size_t Read(std::span<std::byte> buffer) override {
+        if (buffer.empty()) {
+            return 0;
+        }
+        ZSTD_outBuffer output{buffer.data(), buffer.size(), 0};
+        for (;;) {
+            if (pending_.pos == pending_.size && !may_hold_output_ && !Refill()) {
+                if (frame_ended_) {
+                    return 0;
+                }
+                throw EndOfStreamError("Premature end of stream");
+            }
+            const std::size_t result = ZSTD_decompressStream(decoder_.get(), &output, &pending_);
+            if (ZSTD_isError(result)) {
+                throw DecompressionError(ZSTD_getErrorName(result));
+            }
+            // 0 means a frame is complete and flushed; a filled buffer with
+            // anything else means the decoder may still hold decoded bytes.
+            frame_ended_ = result == 0;
+            may_hold_output_ = result != 0 && output.pos == output.size;
+            if (output.pos > 0) {
+                return output.pos;
+            }
+        }
+    }
+
+  private:
+    // Loads the next piece of input; false once the input has ended.
+    bool Refill() {
+        if (input_ended_) {
+            return false;
+        }
+        const std::size_t count = input_->Read(input_buffer_);
+        if (count == 0) {
+            input_ended_ = true;
+            return false;
+        }
+        pending_ = ZSTD_inBuffer{input_buffer_.data(), count, 0};
+        return true;
+    }
+
+    std::unique_ptr<ReadableStream> input_;
+    Decoder decoder_;
+    Bytes input_buffer_;
+    ZSTD_inBuffer pending_{nullptr, 0, 0};
+    bool input_ended_ = false;
+    // True before any input too: an empty input is an empty output.
+    bool frame_ended_ = true;
+    bool may_hold_output_ = false;
+};
+
+// Grows `buffer` for `count` more bytes without ever reserving beyond `max`.
+void ReserveWithin(Bytes& buffer, std::size_t count, std::size_t max) {
+    const std::size_t needed = buffer.size() + count;
+    if (needed > buffer.capacity()) {
+        buffer.reserve(std::min(std::max(buffer.capacity() * 2, needed), max));
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<ReadableStream> Decompress(std::unique_ptr<ReadableStream> input) {
+    return std::make_unique<DecompressStream>(std::move(input));
+}
+
+Bytes Decompress(std::span<const std::byte> data, std::int64_t max) {
+    const auto stream = Decompress(std::make_unique<MemoryReadStream>(data));
+    Bytes result;
+    Bytes chunk(kBoundedChunkSize);
+    for (;;) {
+        const std::size_t count = stream->Read(chunk);
+        if (count == 0) {
+            return result;
+        }
+        if (static_cast<std::int64_t>(result.size() + count) > max) {
+            throw InvalidDataError("decompresses to more than " + std::to_string(max) + " bytes");
+        }
+        ReserveWithin(result, count, static_cast<std::size_t>(max));
+        result.insert(result.end(), chunk.begin(), chunk.begin() + static_cast<long>(count));
+    }
+}
+
+Bytes ApplyPatch(std::span<const std::byte> old_data, std::span<const std::byte> patch,
+                 std::int64_t size) {
+    if (static_cast<std::uint64_t>(size) > static_cast<std::uint64_t>(kLargestPatchResult)) {
+        throw InvalidDataError("a patch result of " + std::to_string(size) + " bytes is too big");
+    }
+    const Decoder decoder = CreateDecoder();
+    Check(ZSTD_DCtx_setParameter(decoder.get(), ZSTD_d_windowLogMax, kWindowLogMax));
+    Bytes result(static_cast<std::size_t>(size));
+    // By reference, for this one call: old_data outlives it, and is not copied.
+    Check(ZSTD_DCtx_refPrefix(decoder.get(), old_data.data(), old_data.size()));
+    const std::size_t produced = ZSTD_decompressDCtx(decoder.get(), result.data(), result.size(),
+                                                     patch.data(), patch.size());
+    Check(produced);
+    if (produced != result.size()) {
+        throw InvalidDataError("the patch produced " + std::to_string(produced) +
+                               " bytes instead of " + std::to_string(size));
+    }
+    return result;
+}
+
+void Check(std::size_t code) {
+    if (ZSTD_isError(code)) {
+        throw InvalidDataError(std::string("zstd: ") + ZSTD_getErrorName(code));
+    }
+}
+
+}  // namespace aw::Zstd

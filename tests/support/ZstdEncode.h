@@ -1,0 +1,24 @@
+#pragma once
+
+#include <span>
+
+#include "updates/Bytes.h"
+
+// zstd frames for tests, benchmarks and release trees, made with libzstd.
+// Failures throw std::runtime_error with zstd's text.
+namespace aw::test::ZstdEncode {
+
+// One frame holding `data`, its size pledged in the header.
+Bytes Compress(std::span<const std::byte> data, int level = 3);
+
+// One frame made the way a stream is compressed: no size in the header and a
+// window of 2^window_log bytes declared (up to 31), whatever the data's size.
+Bytes CompressStreamed(std::span<const std::byte> data, int window_log);
+
+// A patch that rebuilds `new_data` from `old_data` (zstd's patch-from mode:
+// old_data is the raw-content prefix of the frame), with a window that covers
+// both files.
+Bytes Patch(std::span<const std::byte> old_data, std::span<const std::byte> new_data,
+            int level = 3);
+
+}  // namespace aw::test::ZstdEncode
