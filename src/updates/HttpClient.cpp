@@ -234,6 +234,10 @@ EasyHandle HttpClient::Pool::NewRequest(const Url& url,
     SetOption(handle, CURLOPT_SHARE, share);
     SetOption(handle, CURLOPT_NOSIGNAL, 1L);
     SetOption(handle, CURLOPT_USERAGENT, kUserAgent);
+    // One request per connection at a time, as the connection limit counts
+    // them; HTTP/2 would multiplex requests from several threads over one
+    // shared connection.
+    SetOption(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     SetOption(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     SetOption(handle, CURLOPT_MAXAGE_CONN, kConnectionSeconds);
     SetOption(handle, CURLOPT_MAXLIFETIME_CONN, kConnectionSeconds);

@@ -37,10 +37,10 @@ class HttpResponseSink {
     virtual void Body(std::span<const std::byte> chunk) = 0;
 };
 
-// A pool of HTTP(S) connections for one release source: connections, name
-// lookups and TLS sessions are shared by every request sent through it, kept
-// at most 5 minutes, and at most kMaxConnections requests are under way at
-// once (later ones wait for a free connection). Sends "User-Agent:
+// A pool of HTTP/1.1 connections (plain or TLS) for one release source:
+// connections, name lookups and TLS sessions are shared by every request sent
+// through it, kept at most 5 minutes, and at most kMaxConnections requests are
+// under way at once (later ones wait for a free connection). Sends "User-Agent:
 // AshfenWarden-updates/1", asks for no content encoding and undoes none, and
 // follows libcurl's defaults for TLS, certificates and proxies. Thread-safe.
 class HttpClient {

@@ -14,7 +14,7 @@ namespace {
 
 std::string DurationText(std::chrono::milliseconds duration) {
     if (duration.count() % 1000 == 0) {
-        return Decimal(duration.count() / 1000) + " seconds";
+        return Decimal(duration.count() / 1000) + " s";
     }
     return Decimal(duration.count()) + " ms";
 }

@@ -58,7 +58,8 @@ class HttpSource final : public IReleaseSource {
     // "<path> is bigger than <max_bytes> bytes" (a stated length above the cap
     // before the body is read, else as soon as the body passes it; never
     // retried), HttpStatusException "GET <path>: <status> <reason>",
-    // TimeoutError "GET <path>: not finished within <limit>", HttpRequestError
+    // TimeoutError "GET <path>: not finished within <limit>" ("120 s", or in ms
+    // when not whole seconds), HttpRequestError
     // or IoError for a failed exchange, OperationCancelledError when `cancel`
     // stops the call (also during a pause). Whatever is retried throws only
     // after the last attempt.

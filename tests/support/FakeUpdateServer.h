@@ -24,7 +24,9 @@ struct FakeRequest {
     bool operator==(const FakeRequest&) const = default;
 };
 
-// What the fake server does wrong when it answers one request.
+// What the fake server does wrong when it answers one request. The faults of
+// the body (the stall after the headers, pace, cut, reset, wrong bytes) need a
+// body of at least one byte.
 struct FakeFault {
     using Duration = std::chrono::milliseconds;
 

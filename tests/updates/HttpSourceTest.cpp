@@ -297,6 +297,24 @@ TEST_P(TransferTest, GivesItsResultAfterItsRequests) {
 INSTANTIATE_TEST_SUITE_P(Cases, TransferTest, ::testing::ValuesIn(kTransferCases),
                          [](const auto& case_info) { return std::string(case_info.param.Name); });
 
+TEST_F(HttpSourceTest, TimeLimitOnEveryAttemptIsATimeout) {
+    FakeFault stall;
+    stall.StallBeforeHeaders = 30s;
+    server_.AddFault(kPath, stall);
+    HttpSourceSettings settings = Settings();
+    settings.StallLimit = 50ms;
+    settings.ReadLimit = 50ms;
+    const HttpSource source(*Url::Parse(server_.Url()), settings);
+
+    EXPECT_EQ(test::ThrownMessage<TimeoutError>([&] { source.ReadAsync(kPath, kSize, {}); }),
+              "GET objects/ab/file: not finished within 50 ms");
+    EXPECT_EQ(test::ThrownMessage<TimeoutError>(
+                  [&] { source.DownloadAsync(kPath, temp_ / "target", kSize, {}, {}); }),
+              "GET objects/ab/file: no data for 50 ms");
+    EXPECT_EQ(server_.RequestsFor(kPath).size(), 12u);
+    EXPECT_EQ(pauses_.size(), 10u);
+}
+
 struct TransientCase {
     const char* Name;
     std::exception_ptr Error;
