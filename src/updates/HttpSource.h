@@ -54,15 +54,16 @@ class HttpSource final : public IReleaseSource {
     std::string Describe() const override;
 
     // Each attempt must finish within the read limit. Throws InvalidDataError
-    // `refused path "<path>": <reason>` before any request, InvalidDataError
+    // `refused path "<path>": <reason>` before any request; InvalidDataError
     // "<path> is bigger than <max_bytes> bytes" (a stated length above the cap
     // before the body is read, else as soon as the body passes it; never
-    // retried), HttpStatusException "GET <path>: <status> <reason>",
-    // TimeoutError "GET <path>: not finished within <limit>" ("120 s", or in ms
-    // when not whole seconds), HttpRequestError
-    // or IoError for a failed exchange, OperationCancelledError when `cancel`
-    // stops the call (also during a pause). Whatever is retried throws only
-    // after the last attempt.
+    // retried); HttpStatusException "GET <path>: <status> <reason>";
+    // TimeoutError "GET <path>: not finished within <limit>" (as "120 s", or
+    // in ms when not whole seconds); HttpRequestError "GET <path>: <detail>"
+    // for a failed exchange; InvalidOperationError "GET <path>: <detail>" at
+    // once for a base whose scheme is not http or https;
+    // OperationCancelledError when `cancel` stops the call (also during a
+    // pause). Whatever is retried throws only after the last attempt.
     Bytes ReadAsync(std::string_view path, std::int64_t max_bytes,
                     const std::stop_token& cancel) const override;
 
@@ -70,13 +71,13 @@ class HttpSource final : public IReleaseSource {
     // (size at least 1) ends the call without a request. A shorter one is
     // continued with "Range: bytes=<length>-": a 206 answer is appended, a 200
     // one rewrites the target from its start, and a 416 one deletes it and
-    // starts the next attempt at once without a Range. No body of an error
-    // status reaches the target. Each attempt fails when the stall limit passes
-    // without progress. Throws what ReadAsync throws (TimeoutError "GET
-    // <path>: no data for <limit>" in place of the read limit), IoError "GET
-    // <path>: 206 for \"<content-range>\", asked from byte <length>" when a
-    // partial answer does not continue the target, and the file system's
-    // errors for the target.
+    // starts the next attempt at once without a Range (on the last attempt the
+    // 416 fails as any status does). No body of an error status reaches the
+    // target. Each attempt fails when the stall limit passes without progress.
+    // Throws what ReadAsync throws (TimeoutError "GET <path>: no data for
+    // <limit>" in place of the read limit); IoError "GET <path>: 206 for
+    // \"<content-range>\", asked from byte <length>" when a partial answer
+    // does not continue the target; the file system's errors for the target.
     void DownloadAsync(std::string_view path, const std::string& target, std::int64_t size,
                        const Progress& progress, const std::stop_token& cancel) const override;
 
