@@ -1,0 +1,18 @@
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+namespace aw {
+
+// The decimal text of `value` ('-' first when negative), the same on every
+// machine whatever its locale. Throws nothing but std::bad_alloc.
+inline std::string Decimal(std::int64_t value) {
+    char digits[24];
+    char* end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    return std::string(std::begin(digits), end);
+}
+
+}  // namespace aw

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "support/FakeUpdateServer.h"
+#include "support/TempDir.h"
+#include "updates/Bytes.h"
+#include "updates/Errors.h"
+#include "updates/FileSystem.h"
+#include "updates/HttpSource.h"
+
+namespace aw::test {
+
+inline constexpr std::int64_t kSize = 200000;
+inline constexpr const char* kPath = "objects/ab/file";
+
+// Bytes that differ from their neighbours, so that a shifted or repeated
+// piece shows.
+inline Bytes Pattern(std::int64_t size) {
+    Bytes bytes(static_cast<std::size_t>(size));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::byte>((i * 7 + i / 251) & 0xFF);
+    }
+    return bytes;
+}
+
+// The test file's first `length` bytes, followed by junk past its end.
+inline Bytes Prefix(std::int64_t length) {
+    Bytes bytes = Pattern(std::min(length, kSize));
+    bytes.resize(static_cast<std::size_t>(length), std::byte{'x'});
+    return bytes;
+}
+
+// The name of an error's kind, the most derived one that the transport uses.
+inline std::string KindOf(const std::exception& error) {
+    if (dynamic_cast<const HttpStatusException*>(&error))
+        return "HttpStatusException";
+    if (dynamic_cast<const FileNotFoundError*>(&error))
+        return "FileNotFoundError";
+    if (dynamic_cast<const IoError*>(&error))
+        return "IoError";
+    if (dynamic_cast<const InvalidDataError*>(&error))
+        return "InvalidDataError";
+    if (dynamic_cast<const HttpRequestError*>(&error))
+        return "HttpRequestError";
+    if (dynamic_cast<const TimeoutError*>(&error))
+        return "TimeoutError";
+    if (dynamic_cast<const OperationCancelledError*>(&error))
+        return "OperationCancelledError";
+    return typeid(error).name();
+}
+
+// A server with the test file at kPath (and an empty file "empty"), and
+// sources with short limits whose pauses between attempts are recorded
+// instead of waited.
+class HttpSourceTest : public ::testing::Test {
+  protected:
+    using Clock = std::chrono::steady_clock;
+
+    HttpSourceTest() : server_(temp_ / "site") {
+        FileSystem::CreateDirectories(temp_ / "site/objects/ab");
+        FileSystem::WriteAllBytes(temp_ / (std::string("site/") + kPath), Pattern(kSize));
+        FileSystem::WriteAllBytes(temp_ / "site/empty", {});
+    }
+
+    HttpSourceSettings Settings() {
+        using namespace std::chrono_literals;
+        HttpSourceSettings settings;
+        settings.RetryDelay = 1000ms;
+        settings.StallLimit = 500ms;
+        settings.ReadLimit = 1000ms;
+        settings.Pause = [this](Clock::duration pause, const std::stop_token&) {
+            pauses_.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(pause));
+            return true;
+        };
+        return settings;
+    }
+
+    HttpSource Source() { return HttpSource(*Url::Parse(server_.Url()), Settings()); }
+
+    // The Range header of each request for `path`, in order ("" for none).
+    std::vector<std::string> Ranges(std::string_view path) const {
+        std::vector<std::string> ranges;
+        for (const auto& request : server_.RequestsFor(path)) {
+            ranges.push_back(request.Range);
+        }
+        return ranges;
+    }
+
+    TempDir temp_;
+    FakeUpdateServer server_;
+    std::vector<std::chrono::milliseconds> pauses_;
+};
+
+}  // namespace aw::test
