@@ -87,13 +87,17 @@ struct JsonInteger {
         if (value.Type != JsonScalar::Kind::Number) {
             ThrowMismatch("an integer", value);
         }
-        if (value.Text.find_first_of(".eE") != std::string_view::npos) {
-            throw JsonProblem("expected an integer, found a number with a fraction or exponent");
-        }
+        // The grammar is checked already: digits that stop early stop at a
+        // fraction or an exponent.
         const char* end = value.Text.data() + value.Text.size();
-        if (std::from_chars(value.Text.data(), end, *static_cast<Int*>(target)).ec != std::errc{}) {
+        const auto [stop, error] =
+            std::from_chars(value.Text.data(), end, *static_cast<Int*>(target));
+        if (error == std::errc::result_out_of_range) {
             throw JsonProblem(sizeof(Int) == 4 ? "number out of range for int32"
                                                : "number out of range for int64");
+        }
+        if (stop != end) {
+            throw JsonProblem("expected an integer, found a number with a fraction or exponent");
         }
     }
     static constexpr JsonValueOps kOps{"an integer", &Read, nullptr, nullptr};
@@ -167,15 +171,21 @@ struct JsonType<std::optional<V>> {
             Inner::kOps.Scalar(&optional.emplace(), value);
         }
     }
+    // Always present, so that building the table needs no comparison of
+    // function addresses (not a constant expression under UBSan).
     static JsonFrame BeginObject(void* target) {
+        if (Inner::kOps.BeginObject == nullptr) {
+            ThrowMismatch(Inner::kOps.Expected, "an object");
+        }
         return Inner::kOps.BeginObject(&static_cast<std::optional<V>*>(target)->emplace());
     }
     static JsonFrame BeginArray(void* target) {
+        if (Inner::kOps.BeginArray == nullptr) {
+            ThrowMismatch(Inner::kOps.Expected, "an array");
+        }
         return Inner::kOps.BeginArray(&static_cast<std::optional<V>*>(target)->emplace());
     }
-    static constexpr JsonValueOps kOps{Inner::kOps.Expected, &Read,
-                                       Inner::kOps.BeginObject ? &BeginObject : nullptr,
-                                       Inner::kOps.BeginArray ? &BeginArray : nullptr};
+    static constexpr JsonValueOps kOps{Inner::kOps.Expected, &Read, &BeginObject, &BeginArray};
     static void Write(const std::optional<V>& value, JsonWriter& writer) {
         Inner::Write(*value, writer);
     }
@@ -267,8 +277,9 @@ struct JsonType<std::vector<V>> {
     }
 };
 
-// A record: members found by key in its table; keys it lacks are skipped. An
-// object read over an earlier one (a key given twice) starts from defaults.
+// A record: members found by key in its table; keys it lacks are skipped.
+// Every slot that opens a record hands over a fresh one: an optional emplaces
+// it, a map resets a repeated entry, a list appends.
 template <class R>
 struct JsonType<R, std::void_t<decltype(JsonRecord<R>::kMembers)>> {
     static JsonSlot Member(void* target, std::string_view name) {
@@ -280,10 +291,7 @@ struct JsonType<R, std::void_t<decltype(JsonRecord<R>::kMembers)>> {
         return SkipSlot();
     }
     static constexpr JsonFrameOps kFrame{&Member, nullptr};
-    static JsonFrame Begin(void* target) {
-        *static_cast<R*>(target) = R{};
-        return {&kFrame, target};
-    }
+    static JsonFrame Begin(void* target) { return {&kFrame, target}; }
     static constexpr JsonValueOps kOps{"an object", nullptr, &Begin, nullptr};
     static void Write(const R& record, JsonWriter& writer) {
         writer.BeginObject();

@@ -1,29 +1,40 @@
 #include "updates/JsonReader.h"
 
 #include <rapidjson/error/error.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "updates/Bytes.h"
 #include "updates/Errors.h"
+#include "updates/JsonPath.h"
+#include "updates/Utf8.h"
 
 namespace aw {
 
 namespace {
 
-// Numbers arrive as their text, so that the mapping alone decides what a
-// member takes and raw values keep the digits they were written with.
-constexpr unsigned kParseFlags = rapidjson::kParseValidateEncodingFlag |
-                                 rapidjson::kParseIterativeFlag |
+// The document is parsed in place, in a copy of the input: strings decode into
+// the copy and stay there, so names and values need no further copies while a
+// document is read, and the parser can scan a NUL-terminated buffer with its
+// SIMD loops. Numbers reach the mapping as the text they were written with,
+// so that the mapping alone decides what a member takes and raw values keep
+// their digits. UTF-8 is checked on each decoded string rather than by the
+// parser: one fast pass finds stray bytes and the lone surrogates the parser
+// lets through.
+constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag |
                                  rapidjson::kParseNumbersAsStringsFlag;
 
+// The SIMD loops load aligned blocks of 16 bytes, which may reach past the
+// terminating NUL; they must stay inside the buffer.
+constexpr std::size_t kPadding = 16;
+
 constexpr std::string_view kLoneSurrogate = "a \\u escape leaves a lone surrogate";
+constexpr std::string_view kInvalidUtf8 = "invalid UTF-8";
 constexpr std::string_view kComment = "comments are not allowed";
 constexpr std::string_view kControlCharacter = "a control character in a string must be escaped";
 
@@ -57,66 +68,13 @@ std::string_view KindName(JsonScalar::Kind kind) {
     return "a value";
 }
 
-[[noreturn]] void ThrowMismatch(std::string_view expected, std::string_view found) {
-    std::string problem = "expected ";
-    problem += expected;
-    problem += ", found ";
-    problem += found;
-    throw JsonProblem(problem);
-}
-
-void AppendDecimal(std::string& out, std::size_t value) {
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
-// A member name that a path can show after a dot without ambiguity.
-bool IsPlainName(std::string_view name) {
-    const auto letter = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    };
-    return !name.empty() && letter(name.front()) &&
-           std::all_of(name.begin(), name.end(),
-                       [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
-}
-
-// .name, or ['name'] for a name with dots, slashes, spaces or anything else.
-void AppendPathName(std::string& path, std::string_view name) {
-    if (IsPlainName(name)) {
-        path += '.';
-        path += name;
-        return;
+// The end of the well-formed string token that starts at `start` (its quote).
+std::size_t StringTokenEnd(std::string_view text, std::size_t start) {
+    std::size_t pos = start + 1;
+    while (text[pos] != '"') {
+        pos += text[pos] == '\\' ? 2 : 1;
     }
-    static constexpr std::string_view kHex = "0123456789ABCDEF";
-    path += "['";
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\'' || c == '\\') {
-            path += '\\';
-            path += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            path += "\\u00";
-            path += kHex[byte >> 4];
-            path += kHex[byte & 0xF];
-        } else {
-            path += c;
-        }
-    }
-    path += "']";
-}
-
-// RapidJSON pairs a high surrogate escape with a low one, but lets a lone low
-// one (\uDC00 to \uDFFF) through, encoded as ED B0..BF. Validated UTF-8 never
-// holds those bytes otherwise, so finding them finds the escape.
-void RefuseLoneSurrogate(std::string_view text) {
-    const char* end = text.data() + text.size();
-    for (const char* at = text.data();
-         (at = static_cast<const char*>(std::memchr(at, 0xED, static_cast<std::size_t>(end - at))));
-         ++at) {
-        if (end - at > 1 && static_cast<unsigned char>(at[1]) >= 0xA0) {
-            throw JsonProblem(std::string(kLoneSurrogate));
-        }
-    }
+    return pos + 1;
 }
 
 // One open object or array.
@@ -124,73 +82,82 @@ struct Level {
     JsonFrame frame;
     bool object = false;
     std::size_t elements = 0;  // arrays: elements begun so far
+    std::string_view name;     // objects: the current member's name, in the buffer
     bool named = false;        // objects: a member name has been read
-    std::string name;          // objects: the current member's name
     JsonSlot member;           // objects: where the current member's value goes
 };
 
-// Receives the parser's events and routes every value to its slot.
+// Receives the parser's events and routes every value to its slot. Each event
+// first notes where its token starts, for messages.
 class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
   public:
-    Handler(const rapidjson::MemoryStream& stream, JsonSlot root) : stream_(stream), root_(root) {}
+    Handler(std::string_view text, const char* buffer, rapidjson::InsituStringStream& stream,
+            JsonSlot root)
+        : text_(text), buffer_(buffer), stream_(stream), root_(root) {}
 
-    bool Null() { return Scalar({JsonScalar::Kind::Null, {}}); }
+    // Literals are reported once taken from the stream; in-place strings and
+    // numbers point into the buffer; brackets are reported before they are
+    // taken. (The parser works on a copy of the stream inside a string or a
+    // number, so the stream's own position is not used there.)
+    bool Null() { return Literal(4, JsonScalar::Kind::Null); }
     bool Bool(bool value) {
-        return Scalar({value ? JsonScalar::Kind::True : JsonScalar::Kind::False, {}});
+        return value ? Literal(4, JsonScalar::Kind::True) : Literal(5, JsonScalar::Kind::False);
     }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        token_ = static_cast<std::size_t>(text - buffer_);
         return Scalar({JsonScalar::Kind::Number, {text, length}});
     }
     bool String(const char* text, rapidjson::SizeType length, bool) {
+        token_ = static_cast<std::size_t>(text - buffer_) - 1;
         return Scalar({JsonScalar::Kind::String, {text, length}});
     }
+    bool Key(const char* text, rapidjson::SizeType length, bool);
     bool StartObject() { return Begin(true); }
     bool StartArray() { return Begin(false); }
-    bool Key(const char* text, rapidjson::SizeType length, bool);
     bool EndObject(rapidjson::SizeType) { return End(); }
     bool EndArray(rapidjson::SizeType) { return End(); }
 
     bool RootIsNull() const { return root_null_; }
-    // The JSON path of the value being read.
+    // Where the token being handled starts.
+    std::size_t Token() const { return token_; }
+    // The JSON path of the value being handled.
     std::string Path() const;
-    // Where the token being handled starts: the first byte after the previous
-    // token that is not white space or punctuation.
-    std::size_t TokenStart(std::string_view text) const;
 
   private:
+    bool Literal(std::size_t length, JsonScalar::Kind kind) {
+        token_ = stream_.Tell() - length;
+        return Scalar({kind, {}});
+    }
     JsonSlot Next();
     bool Scalar(const JsonScalar& value);
     bool Begin(bool object);
     bool End() {
         --depth_;
-        return Done(1);
-    }
-    // The iterative parser reports a bracket before it takes it from the
-    // stream, and every other token after it took the token: `pending` is what
-    // is left of the current token.
-    bool Done(std::size_t pending = 0) {
-        last_end_ = stream_.Tell() + pending;
         return true;
     }
+    void RefuseInvalidText(std::string_view decoded) const;
 
-    const rapidjson::MemoryStream& stream_;
+    std::string_view text_;                  // the input as given, for its raw tokens
+    const char* buffer_;                     // the copy being parsed in place
+    rapidjson::InsituStringStream& stream_;  // Tell() is not const
     JsonSlot root_;
-    // levels_[0, depth_) are open; deeper entries stay for their buffers' reuse.
+    // levels_[0, depth_) are open; deeper entries are kept for reuse.
     std::vector<Level> levels_;
     std::size_t depth_ = 0;
-    std::size_t last_end_ = 0;
+    std::size_t token_ = 0;
     bool root_null_ = false;
 };
 
 bool Handler::Key(const char* text, rapidjson::SizeType length, bool) {
+    token_ = static_cast<std::size_t>(text - buffer_) - 1;
     Level& level = levels_[depth_ - 1];
-    const std::string_view name(text, length);
     level.named = false;
-    RefuseLoneSurrogate(name);
-    level.name.assign(name);
+    const std::string_view name(text, length);
+    RefuseInvalidText(name);
+    level.name = name;
     level.named = true;
     level.member = level.frame.Ops->Member(level.frame.Target, name);
-    return Done();
+    return true;
 }
 
 JsonSlot Handler::Next() {
@@ -208,20 +175,21 @@ JsonSlot Handler::Next() {
 bool Handler::Scalar(const JsonScalar& value) {
     if (depth_ == 0 && value.Type == JsonScalar::Kind::Null) {
         root_null_ = true;  // reported once the rest of the input is known to be sound
-        return Done();
+        return true;
     }
     const JsonSlot slot = Next();
     if (value.Type == JsonScalar::Kind::String) {
-        RefuseLoneSurrogate(value.Text);
+        RefuseInvalidText(value.Text);
     }
     if (slot.Ops->Scalar == nullptr) {
         ThrowMismatch(slot.Ops->Expected, value);
     }
     slot.Ops->Scalar(slot.Target, value);
-    return Done();
+    return true;
 }
 
 bool Handler::Begin(bool object) {
+    token_ = stream_.Tell() - 1;
     const JsonSlot slot = Next();
     if (depth_ == JsonReader::kMaxDepth) {
         throw JsonProblem("nesting deeper than 64 levels");
@@ -234,12 +202,8 @@ bool Handler::Begin(bool object) {
     if (depth_ == levels_.size()) {
         levels_.emplace_back();
     }
-    Level& level = levels_[depth_++];
-    level.frame = frame;
-    level.object = object;
-    level.elements = 0;
-    level.named = false;
-    return Done(1);
+    levels_[depth_++] = Level{frame, object, 0, {}, false, {}};
+    return true;
 }
 
 std::string Handler::Path() const {
@@ -247,19 +211,25 @@ std::string Handler::Path() const {
     for (std::size_t i = 0; i < depth_; ++i) {
         const Level& level = levels_[i];
         if (level.object && level.named) {
-            AppendPathName(path, level.name);
+            JsonPath::AppendMember(path, level.name);
         } else if (!level.object && level.elements > 0) {
-            path += '[';
-            AppendDecimal(path, level.elements - 1);
-            path += ']';
+            JsonPath::AppendIndex(path, level.elements - 1);
         }
     }
     return path;
 }
 
-std::size_t Handler::TokenStart(std::string_view text) const {
-    const std::size_t start = text.find_first_not_of(" \t\r\n:,", last_end_);
-    return start == std::string_view::npos ? text.size() : start;
+// The parser pairs a high surrogate escape with a low one but lets a lone low
+// one (\uDC00 to \uDFFF) through, encoded as the bytes of a surrogate code
+// point; strict UTF-8 validation of the decoded text refuses those too. The
+// raw token in the input tells the two causes apart.
+void Handler::RefuseInvalidText(std::string_view decoded) const {
+    if (Utf8::IsValid(decoded)) {
+        return;
+    }
+    const std::size_t end = StringTokenEnd(text_, token_);
+    const bool raw_valid = Utf8::IsValid(text_.substr(token_, end - token_));
+    throw JsonProblem(std::string(raw_valid ? kLoneSurrogate : kInvalidUtf8));
 }
 
 std::string_view SyntaxProblem(rapidjson::ParseErrorCode code, std::string_view text,
@@ -292,8 +262,6 @@ std::string_view SyntaxProblem(rapidjson::ParseErrorCode code, std::string_view 
             // The parser takes a NUL byte for the end of the input.
             return offset < text.size() ? kControlCharacter
                                         : "a string is missing its closing quote";
-        case rapidjson::kParseErrorStringInvalidEncoding:
-            return "invalid UTF-8";
         case rapidjson::kParseErrorNumberTooBig:
             return "number too big";
         case rapidjson::kParseErrorNumberMissFraction:
@@ -316,15 +284,23 @@ std::string_view SyntaxProblem(rapidjson::ParseErrorCode code, std::string_view 
     message += " at ";
     message += path;
     message += " (line ";
-    AppendDecimal(message,
-                  1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')));
+    JsonPath::AppendDecimal(
+        message, 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')));
     message += ", byte ";
-    AppendDecimal(message, before.size() - line_start + 1);
+    JsonPath::AppendDecimal(message, before.size() - line_start + 1);
     message += ')';
     throw InvalidDataError(message);
 }
 
 }  // namespace
+
+void ThrowMismatch(std::string_view expected, std::string_view found) {
+    std::string problem = "expected ";
+    problem += expected;
+    problem += ", found ";
+    problem += found;
+    throw JsonProblem(problem);
+}
 
 void ThrowMismatch(std::string_view expected, const JsonScalar& found) {
     ThrowMismatch(expected, KindName(found.Type));
@@ -339,14 +315,17 @@ void JsonReader::Read(std::span<const std::byte> input, std::string_view type_na
     if (text.starts_with("\xEF\xBB\xBF")) {
         ThrowInvalid(type_name, "a byte-order mark is not allowed", "$", text, 0);
     }
-    rapidjson::MemoryStream stream(text.data(), text.size());
-    Handler handler(stream, root);
+    const std::unique_ptr<char[]> buffer(new char[text.size() + kPadding]);
+    std::memcpy(buffer.get(), text.data(), text.size());
+    std::memset(buffer.get() + text.size(), 0, kPadding);
+    rapidjson::InsituStringStream stream(buffer.get());
+    Handler handler(text, buffer.get(), stream, root);
     rapidjson::Reader reader;
     rapidjson::ParseResult result;
     try {
         result = reader.Parse<kParseFlags>(stream, handler);
     } catch (const JsonProblem& problem) {
-        ThrowInvalid(type_name, problem.what(), handler.Path(), text, handler.TokenStart(text));
+        ThrowInvalid(type_name, problem.what(), handler.Path(), text, handler.Token());
     }
     if (result.IsError()) {
         ThrowInvalid(type_name, SyntaxProblem(result.Code(), text, result.Offset()), handler.Path(),

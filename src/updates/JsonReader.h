@@ -61,7 +61,11 @@ class JsonProblem : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Throws JsonProblem "expected <expected>, found <the kind of value found>".
+// Throws JsonProblem "expected <expected>, found <found>", where `found` names
+// a kind of value: "an object", "null".
+[[noreturn]] void ThrowMismatch(std::string_view expected, std::string_view found);
+
+// ThrowMismatch naming the kind of `found`.
 [[noreturn]] void ThrowMismatch(std::string_view expected, const JsonScalar& found);
 
 // A slot that takes any value and keeps nothing: members a record lacks.

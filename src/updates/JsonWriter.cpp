@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include "updates/Utf8.h"
+
 namespace aw {
 
 namespace {
@@ -43,45 +45,6 @@ char ShortEscape(char c) {
         default:
             return c;
     }
-}
-
-struct CodePoint {
-    char32_t value = 0;
-    std::size_t length = 0;  // 0: not well-formed UTF-8
-};
-
-// The code point whose encoding starts at text[pos] (a byte of 0x80 or more).
-CodePoint DecodeAt(std::string_view text, std::size_t pos) {
-    static constexpr std::array<char32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 0;
-    char32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07u;
-    } else {
-        return {};
-    }
-    if (text.size() - pos < length) {
-        return {};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0u) != 0x80u) {
-            return {};
-        }
-        value = (value << 6) | (next & 0x3Fu);
-    }
-    if (value < kSmallest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-        return {};
-    }
-    return {value, length};
 }
 
 }  // namespace
@@ -227,18 +190,18 @@ void JsonWriter::Escaped(std::string_view text) {
             ++pos;
             continue;
         }
-        const CodePoint code_point = DecodeAt(text, pos);
-        if (code_point.length == 0) {
+        const Utf8::CodePoint code_point = Utf8::DecodeAt(text, pos);
+        if (code_point.Length == 0) {
             unicode(0xFFFD);
             ++pos;
-        } else if (code_point.value > 0xFFFF) {
-            const char32_t offset = code_point.value - 0x10000;
+        } else if (code_point.Value > 0xFFFF) {
+            const char32_t offset = code_point.Value - 0x10000;
             unicode(0xD800 + (offset >> 10));
             unicode(0xDC00 + (offset & 0x3FF));
-            pos += code_point.length;
+            pos += code_point.Length;
         } else {
-            unicode(code_point.value);
-            pos += code_point.length;
+            unicode(code_point.Value);
+            pos += code_point.Length;
         }
     }
 }

@@ -81,13 +81,13 @@ struct Utf8Case {
 
 TEST(FormatJsonBadInputTest, InvalidUtf8AndLoneSurrogatesAreRefused) {
     const Utf8Case cases[] = {
-        {"[\"a\xFF\"]", "invalid UTF-8 at $ (line 1, byte 4)"},
-        {"[\"\xC0\xAF\"]", "invalid UTF-8 at $ (line 1, byte 3)"},
-        {"[\"\xE0\x80\xAF\"]", "invalid UTF-8 at $ (line 1, byte 3)"},
-        {"[\"\xED\xA0\x80\"]", "invalid UTF-8 at $ (line 1, byte 3)"},
-        {"[\"\xF4\x90\x80\x80\"]", "invalid UTF-8 at $ (line 1, byte 3)"},
-        {"[\"\xE2\x82\"]", "invalid UTF-8 at $ (line 1, byte 3)"},
-        {"[\"\x80\"]", "invalid UTF-8 at $ (line 1, byte 3)"},
+        {"[\"a\xFF\"]", "invalid UTF-8 at $[0] (line 1, byte 2)"},
+        {"[\"\xC0\xAF\"]", "invalid UTF-8 at $[0] (line 1, byte 2)"},
+        {"[\"\xE0\x80\xAF\"]", "invalid UTF-8 at $[0] (line 1, byte 2)"},
+        {"[\"\xED\xA0\x80\"]", "invalid UTF-8 at $[0] (line 1, byte 2)"},
+        {"[\"\xF4\x90\x80\x80\"]", "invalid UTF-8 at $[0] (line 1, byte 2)"},
+        {"[\"\xE2\x82\"]", "invalid UTF-8 at $[0] (line 1, byte 2)"},
+        {"[\"\x80\"]", "invalid UTF-8 at $[0] (line 1, byte 2)"},
         {"[\xFF]", "expected a JSON value at $ (line 1, byte 2)"},
         {"[\"\\udc00\"]", "a \\u escape leaves a lone surrogate at $[0] (line 1, byte 2)"},
         {"[\"a\", \"x\\udfffy\"]", "a \\u escape leaves a lone surrogate at $[1] (line 1, byte 7)"},
@@ -108,7 +108,14 @@ TEST(FormatJsonBadInputTest, InvalidUtf8AndLoneSurrogatesAreRefused) {
         ReadError<Manifest>("{\"files\": {\"\\udc00\": {}}}"),
         "not a valid Manifest: a \\u escape leaves a lone surrogate at $.files (line 1, byte 12)");
     EXPECT_EQ(ReadError<Manifest>("{\"files\": {\"\xFE\": {}}}"),
-              "not a valid Manifest: invalid UTF-8 at $.files (line 1, byte 13)");
+              "not a valid Manifest: invalid UTF-8 at $.files (line 1, byte 12)");
+    // Every string counts, skipped and raw ones too.
+    EXPECT_EQ(ReadError<ChannelFile>("{\"extra\": [\"\xC3\"]}"),
+              "not a valid ChannelFile: invalid UTF-8 at $.extra[0] (line 1, byte 12)");
+    EXPECT_EQ(
+        ReadError<ChannelFile>("{\"login\": {\"1\": \"\\udc00\"}}"),
+        "not a valid ChannelFile: a \\u escape leaves a lone surrogate at $.login['1'] (line 1, "
+        "byte 17)");
     EXPECT_EQ(Format::Read<SkipList>(AsBytes("[\"\\ud800\\udc00\\udbff\\udfff\"]")),
               (SkipList{"\U00010000\U0010FFFF"}));
 }
