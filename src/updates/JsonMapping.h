@@ -23,6 +23,9 @@
 // JsonRecord<R> specialization with a table `kMembers` in declared order.
 namespace aw {
 
+// How V maps to JSON: `static constexpr JsonValueOps kOps` for reading (its
+// functions throw JsonProblem for a value V does not take) and
+// `static void Write(const V&, JsonWriter&)`. Specialized below for each kind.
 template <class V, class = void>
 struct JsonType;
 
@@ -39,6 +42,8 @@ struct JsonMember {
 template <class R>
 struct JsonRecord;
 
+// True when a record member holding `value` is left out of a document: only
+// an empty optional is.
 template <class V>
 bool IsNone(const V&) {
     return false;
@@ -81,6 +86,7 @@ constexpr JsonMember<typename detail::FieldOf<decltype(Field)>::Record> Member(
             }};
 }
 
+// int32 and int64: a JSON number without fraction or exponent, within range.
 template <class Int>
 struct JsonInteger {
     static void Read(void* target, const JsonScalar& value) {
@@ -110,6 +116,7 @@ struct JsonType<std::int32_t> : JsonInteger<std::int32_t> {};
 template <>
 struct JsonType<std::int64_t> : JsonInteger<std::int64_t> {};
 
+// A boolean: true or false, never null.
 template <>
 struct JsonType<bool> {
     static void Read(void* target, const JsonScalar& value) {
@@ -139,6 +146,7 @@ struct JsonType<std::string> {
     static void Write(const std::string& value, JsonWriter& writer) { writer.String(value); }
 };
 
+// A date-time with offset: an ISO 8601 string (see DateTimeText), never null.
 template <>
 struct JsonType<DateTimeOffset> {
     static void Read(void* target, const JsonScalar& value) {
@@ -211,17 +219,20 @@ template <class Map>
 struct JsonMap {
     using V = typename Map::mapped_type;
     static JsonSlot Member(void* target, std::string_view name) {
-        auto [entry, inserted] = static_cast<Map*>(target)->try_emplace(std::string(name));
-        V* value;
-        if constexpr (requires { entry.value(); }) {
-            value = &entry.value();  // tsl::ordered_map
-        } else {
-            value = &entry->second;
-        }
+        const auto [entry, inserted] = static_cast<Map*>(target)->try_emplace(std::string(name));
+        V& value = MappedValue(entry);
         if (!inserted) {
-            *value = V{};
+            value = V{};
         }
-        return {&JsonElement<V>::kOps, value};
+        return {&JsonElement<V>::kOps, &value};
+    }
+    template <class Iterator>
+    static V& MappedValue(Iterator entry) {
+        if constexpr (requires { entry.value(); }) {
+            return entry.value();  // tsl::ordered_map
+        } else {
+            return entry->second;
+        }
     }
     static constexpr JsonFrameOps kFrame{&Member, nullptr};
     static JsonFrame Begin(void* target) {

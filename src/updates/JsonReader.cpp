@@ -25,9 +25,11 @@ namespace {
 // so that the mapping alone decides what a member takes and raw values keep
 // their digits. UTF-8 is checked on each decoded string rather than by the
 // parser: one fast pass finds stray bytes and the lone surrogates the parser
-// lets through.
-constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag |
-                                 rapidjson::kParseNumbersAsStringsFlag;
+// lets through. The parser descends recursively, which is faster than its
+// iterative mode; the handler refuses the 65th level of nesting before the
+// parser goes down into it, so the stack depth stays bounded.
+constexpr unsigned kParseFlags =
+    rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 // The SIMD loops load aligned blocks of 16 bytes, which may reach past the
 // terminating NUL; they must stay inside the buffer.
@@ -95,10 +97,9 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
             JsonSlot root)
         : text_(text), buffer_(buffer), stream_(stream), root_(root) {}
 
-    // Literals are reported once taken from the stream; in-place strings and
-    // numbers point into the buffer; brackets are reported before they are
-    // taken. (The parser works on a copy of the stream inside a string or a
-    // number, so the stream's own position is not used there.)
+    // Brackets and literals are reported once taken from the stream; strings
+    // and numbers point into the buffer. (Inside a string or a number the
+    // parser works on a copy of the stream, whose own position then lags.)
     bool Null() { return Literal(4, JsonScalar::Kind::Null); }
     bool Bool(bool value) {
         return value ? Literal(4, JsonScalar::Kind::True) : Literal(5, JsonScalar::Kind::False);

@@ -157,16 +157,6 @@ void JsonWriter::Append(std::string_view text) {
 }
 
 void JsonWriter::Escaped(std::string_view text) {
-    static constexpr std::string_view kHex = "0123456789ABCDEF";
-    const auto unicode = [this](char32_t unit) {
-        const char escape[] = {'\\',
-                               'u',
-                               kHex[(unit >> 12) & 0xF],
-                               kHex[(unit >> 8) & 0xF],
-                               kHex[(unit >> 4) & 0xF],
-                               kHex[unit & 0xF]};
-        Append(std::string_view(escape, sizeof escape));
-    };
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t plain = pos;
@@ -175,35 +165,45 @@ void JsonWriter::Escaped(std::string_view text) {
             ++plain;
         }
         Append(text.substr(pos, plain - pos));
-        if (plain == text.size()) {
-            return;
-        }
-        pos = plain;
-        const auto byte = static_cast<unsigned char>(text[pos]);
-        if (byte < 0x80) {
-            if (kAscii[byte] == Ascii::Short) {
-                const char escape[] = {'\\', ShortEscape(text[pos])};
-                Append(std::string_view(escape, sizeof escape));
-            } else {
-                unicode(byte);
-            }
-            ++pos;
-            continue;
-        }
-        const Utf8::CodePoint code_point = Utf8::DecodeAt(text, pos);
-        if (code_point.Length == 0) {
-            unicode(0xFFFD);
-            ++pos;
-        } else if (code_point.Value > 0xFFFF) {
-            const char32_t offset = code_point.Value - 0x10000;
-            unicode(0xD800 + (offset >> 10));
-            unicode(0xDC00 + (offset & 0x3FF));
-            pos += code_point.Length;
-        } else {
-            unicode(code_point.Value);
-            pos += code_point.Length;
-        }
+        pos = plain == text.size() ? plain : plain + EscapeAt(text, plain);
     }
+}
+
+std::size_t JsonWriter::EscapeAt(std::string_view text, std::size_t pos) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+        if (kAscii[byte] == Ascii::Short) {
+            const char escape[] = {'\\', ShortEscape(text[pos])};
+            Append(std::string_view(escape, sizeof escape));
+        } else {
+            UnicodeEscape(byte);
+        }
+        return 1;
+    }
+    const Utf8::CodePoint code_point = Utf8::DecodeAt(text, pos);
+    if (code_point.Length == 0) {
+        UnicodeEscape(0xFFFD);  // one replacement per byte that is not UTF-8
+        return 1;
+    }
+    if (code_point.Value > 0xFFFF) {
+        const char32_t offset = code_point.Value - 0x10000;
+        UnicodeEscape(0xD800 + (offset >> 10));
+        UnicodeEscape(0xDC00 + (offset & 0x3FF));
+    } else {
+        UnicodeEscape(code_point.Value);
+    }
+    return code_point.Length;
+}
+
+void JsonWriter::UnicodeEscape(char32_t unit) {
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
+    const char escape[] = {'\\',
+                           'u',
+                           kHex[(unit >> 12) & 0xF],
+                           kHex[(unit >> 8) & 0xF],
+                           kHex[(unit >> 4) & 0xF],
+                           kHex[unit & 0xF]};
+    Append(std::string_view(escape, sizeof escape));
 }
 
 }  // namespace aw

@@ -47,6 +47,10 @@ class JsonWriter {
     void NewLine();
     void Append(std::string_view text);
     void Escaped(std::string_view text);
+    // Writes the escape of the character at text[pos]; returns its length.
+    std::size_t EscapeAt(std::string_view text, std::size_t pos);
+    // \u and four upper-case hexadecimal digits of a UTF-16 code unit.
+    void UnicodeEscape(char32_t unit);
 
     Bytes out_;
     std::string_view line_end_;
