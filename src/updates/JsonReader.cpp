@@ -12,7 +12,7 @@
 #include "updates/Bytes.h"
 #include "updates/Errors.h"
 #include "updates/JsonPath.h"
-#include "updates/Utf8.h"
+#include "updates/Unicode.h"
 
 namespace aw {
 
@@ -225,11 +225,11 @@ std::string Handler::Path() const {
 // point; strict UTF-8 validation of the decoded text refuses those too. The
 // raw token in the input tells the two causes apart.
 void Handler::RefuseInvalidText(std::string_view decoded) const {
-    if (Utf8::IsValid(decoded)) {
+    if (Unicode::IsValid(decoded)) {
         return;
     }
     const std::size_t end = StringTokenEnd(text_, token_);
-    const bool raw_valid = Utf8::IsValid(text_.substr(token_, end - token_));
+    const bool raw_valid = Unicode::IsValid(text_.substr(token_, end - token_));
     throw JsonProblem(std::string(raw_valid ? kLoneSurrogate : kInvalidUtf8));
 }
 

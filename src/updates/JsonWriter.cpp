@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "updates/Utf8.h"
+#include "updates/Unicode.h"
 
 namespace aw {
 
@@ -180,19 +180,17 @@ std::size_t JsonWriter::EscapeAt(std::string_view text, std::size_t pos) {
         }
         return 1;
     }
-    const Utf8::CodePoint code_point = Utf8::DecodeAt(text, pos);
-    if (code_point.Length == 0) {
-        UnicodeEscape(0xFFFD);  // one replacement per byte that is not UTF-8
-        return 1;
-    }
-    if (code_point.Value > 0xFFFF) {
-        const char32_t offset = code_point.Value - 0x10000;
+    // A byte that starts no valid sequence comes back as U+FFFD on its own.
+    std::size_t next = pos;
+    const char32_t code_point = Unicode::DecodeNext(text, next);
+    if (code_point > 0xFFFF) {
+        const char32_t offset = code_point - 0x10000;
         UnicodeEscape(0xD800 + (offset >> 10));
         UnicodeEscape(0xDC00 + (offset & 0x3FF));
     } else {
-        UnicodeEscape(code_point.Value);
+        UnicodeEscape(code_point);
     }
-    return code_point.Length;
+    return next - pos;
 }
 
 void JsonWriter::UnicodeEscape(char32_t unit) {

@@ -1,5 +1,8 @@
 #include "updates/Unicode.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace aw::Unicode {
 
 namespace {
@@ -105,6 +108,20 @@ std::optional<std::size_t> MatchedLength(std::string_view text, std::string_view
 }  // namespace
 
 bool IsValid(std::string_view text) noexcept {
+    // Text of the update files is mostly ASCII, which eight bytes at a time settle.
+    std::uint64_t high_bits = 0;
+    std::size_t ascii_end = 0;
+    for (; text.size() - ascii_end >= sizeof high_bits; ascii_end += sizeof high_bits) {
+        std::uint64_t block;
+        std::memcpy(&block, text.data() + ascii_end, sizeof block);
+        high_bits |= block;
+    }
+    for (std::size_t position = ascii_end; position < text.size(); ++position) {
+        high_bits |= static_cast<unsigned char>(text[position]);
+    }
+    if ((high_bits & 0x8080808080808080u) == 0) {
+        return true;
+    }
     for (std::size_t position = 0; position < text.size();) {
         if (Next(text, position) == kInvalid) {
             return false;
