@@ -1,7 +1,8 @@
 #include "updates/LaunchWatch.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstdlib>
+#include <iterator>
 
 namespace aw {
 

@@ -12,7 +12,8 @@ std::optional<char> ProcessState(std::int32_t pid) {
     Bytes stat;
     try {
         stat = FileSystem::ReadAllBytes("/proc/" + std::to_string(pid) + "/stat");
-    } catch (const FileNotFoundError&) {
+    } catch (const IoError&) {
+        // Missing, or reaped between the open and the read ("No such process").
         return std::nullopt;
     }
     // "pid (name) S ...": the name may hold anything, so look after its last ')'.
