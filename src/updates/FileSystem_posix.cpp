@@ -49,8 +49,15 @@ std::vector<std::string> List(const std::string& path, unsigned char wanted_type
     std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
     ThrowIf(folder == nullptr, path);
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder.get())) {
+    for (;;) {
+        // Reset for every entry: a lookup below may leave errno set for an
+        // entry that vanished meanwhile, which is no failure of the listing.
+        errno = 0;
+        const dirent* entry = ::readdir(folder.get());
+        if (entry == nullptr) {
+            ThrowIf(errno != 0, path);
+            return names;
+        }
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") {
             continue;
@@ -67,8 +74,6 @@ std::vector<std::string> List(const std::string& path, unsigned char wanted_type
             names.emplace_back(name);
         }
     }
-    ThrowIf(errno != 0, path);
-    return names;
 }
 
 }  // namespace

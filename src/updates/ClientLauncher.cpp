@@ -1,0 +1,52 @@
+#include "updates/ClientLauncher.h"
+
+#include "updates/Bytes.h"
+#include "updates/Cancellation.h"
+#include "updates/FileSystem.h"
+#include "updates/Hex.h"
+#include "updates/SecureRandom.h"
+
+namespace aw::ClientLauncher {
+
+namespace {
+
+constexpr std::size_t kTokenBytes = 16;
+
+}  // namespace
+
+std::string ExecutableName(std::string_view platform) {
+    return platform == "win-x64" ? "Ashfen.exe" : "ashfenwarden";
+}
+
+std::string TokenPath(std::string_view folder) {
+    return FileSystem::Join(FileSystem::Join(folder, ".aw"), "launch");
+}
+
+Process Start(const std::string& folder, std::string_view platform) {
+    const std::string token = LowerHex(RandomBytes(kTokenBytes));
+    const std::string token_path = TokenPath(folder);
+    FileSystem::CreateDirectories(FileSystem::Parent(token_path));
+    FileSystem::ReplaceDurably(token_path, AsBytes(token));
+
+    ProcessStartInfo info;
+    info.Executable = FileSystem::Join(folder, ExecutableName(platform));
+    info.WorkingFolder = folder;
+    info.Variables["AW_LAUNCH"] = token;
+    info.NewProcessGroup = true;
+    return Process::Start(info);
+}
+
+LaunchWatch WatchAsync(Process& process, std::chrono::nanoseconds window,
+                       const std::stop_token& cancel) {
+    const auto started = std::chrono::steady_clock::now();
+    const TimedStopSource watch(cancel, window);
+    const bool exited = process.WaitForExit(watch.Token());
+    const auto ran = std::chrono::steady_clock::now() - started;
+    if (exited) {
+        return LaunchWatch{process.Pid(), true, process.ExitCode(), ran};
+    }
+    ThrowIfCancelled(cancel);
+    return LaunchWatch{process.Pid(), false, std::nullopt, ran};
+}
+
+}  // namespace aw::ClientLauncher

@@ -1,0 +1,63 @@
+#include "updates/Process.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "updates/Errors.h"
+
+namespace aw {
+
+namespace {
+
+void CheckText(const std::string& text) {
+    // A NUL would silently cut the text short on its way to the child.
+    if (text.find('\0') != std::string::npos) {
+        throw InvalidArgumentError("a process's arguments or environment hold a NUL character");
+    }
+}
+
+void CheckName(const std::string& name) {
+    CheckText(name);
+    if (name.empty() || name.find('=') != std::string::npos) {
+        throw InvalidArgumentError(name + ": not an environment variable name");
+    }
+}
+
+}  // namespace
+
+void Process::Check(const ProcessStartInfo& info) {
+    CheckText(info.Executable);
+    CheckText(info.WorkingFolder);
+    for (const std::string& argument : info.Arguments) {
+        CheckText(argument);
+    }
+    for (const auto& [name, value] : info.Variables) {
+        CheckName(name);
+        CheckText(value);
+    }
+    for (const std::string& name : info.RemovedVariables) {
+        CheckName(name);
+    }
+}
+
+std::optional<Process::Clock::time_point> Process::Deadline(std::optional<Clock::duration> limit) {
+    const auto now = Clock::now();
+    if (!limit || *limit >= Clock::time_point::max() - now) {
+        return std::nullopt;
+    }
+    return now + std::max(*limit, Clock::duration::zero());
+}
+
+std::optional<std::int32_t> Process::ExitCode() const {
+    if (!exited_) {
+        throw InvalidOperationError(executable_ + ": the process has not exited");
+    }
+    return exit_code_;
+}
+
+std::int32_t Process::StartDetached(const ProcessStartInfo& info) {
+    // Letting the object go hands the child to the background reaping.
+    return Start(info).Pid();
+}
+
+}  // namespace aw

@@ -1,0 +1,329 @@
+#include "updates/Process.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "updates/Errors.h"
+#include "updates/FileSystem.h"
+#include "updates/WideText.h"
+
+namespace aw {
+
+namespace {
+
+using WideText::Wide;
+
+[[noreturn]] void ThrowLastError(std::string_view what) {
+    ThrowSystemError(std::error_code(static_cast<int>(::GetLastError()), std::system_category()),
+                     what);
+}
+
+// Sole owner of a kernel handle.
+class Handle {
+  public:
+    Handle() noexcept = default;
+    explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        Reset(std::exchange(other.handle_, nullptr));
+        return *this;
+    }
+    ~Handle() { Reset(); }
+    HANDLE Get() const noexcept { return handle_; }
+    explicit operator bool() const noexcept { return handle_ != nullptr; }
+    void Reset(HANDLE handle = nullptr) noexcept {
+        if (handle_ != nullptr) {
+            ::CloseHandle(handle_);
+        }
+        handle_ = handle;
+    }
+
+  private:
+    HANDLE handle_ = nullptr;
+};
+
+// One argument as the C runtime's command-line parser reads it back.
+void AppendArgument(std::wstring& line, const std::wstring& argument) {
+    if (!line.empty()) {
+        line += L' ';
+    }
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t character : argument) {
+        if (character == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes double only before a quotation mark, which gets one more.
+        line.append(character == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        line += character;
+        backslashes = 0;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+bool SameName(std::wstring_view left, std::wstring_view right) {
+    return ::CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                  static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::wstring_view NameOf(std::wstring_view entry) {
+    // Entries such as "=C:=C:\games" keep their leading '=' in the name.
+    return entry.substr(0, entry.find(L'=', 1));
+}
+
+// The child's environment block: this process's variables, names compared
+// ignoring case as Windows does, without the removed and replaced ones, plus
+// the set ones, sorted by name as CreateProcessW expects.
+std::wstring EnvironmentBlock(const ProcessStartInfo& info) {
+    std::vector<std::wstring> entries;
+    const LPWCH strings = ::GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+        const std::wstring_view name = NameOf(entry);
+        const auto matches = [name](const auto& other) { return SameName(name, Wide(other)); };
+        const bool replaced =
+            std::any_of(info.Variables.begin(), info.Variables.end(),
+                        [&](const auto& variable) { return matches(variable.first); }) ||
+            std::any_of(info.RemovedVariables.begin(), info.RemovedVariables.end(), matches);
+        if (!replaced) {
+            entries.emplace_back(entry);
+        }
+    }
+    ::FreeEnvironmentStringsW(strings);
+    for (const auto& [name, value] : info.Variables) {
+        entries.push_back(Wide(name) + L"=" + Wide(value));
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& left, const auto& right) {
+        return ::CompareStringOrdinal(left.data(), static_cast<int>(NameOf(left).size()),
+                                      right.data(), static_cast<int>(NameOf(right).size()),
+                                      TRUE) == CSTR_LESS_THAN;
+    });
+    std::wstring block;
+    for (const std::wstring& entry : entries) {
+        block += entry;
+        block += L'\0';
+    }
+    block += L'\0';
+    return block;
+}
+
+struct Pipe {
+    Handle read;
+    Handle write;  // inheritable: it becomes the child's stream
+};
+
+Pipe MakePipe() {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!::CreatePipe(&read, &write, &inheritable, 0)) {
+        ThrowLastError("CreatePipe");
+    }
+    Pipe pipe{Handle(read), Handle(write)};
+    ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    return pipe;
+}
+
+// The attribute that limits what the child inherits to `handles`, so that it
+// gets the capture pipes and nothing else this process holds.
+class InheritedHandles {
+  public:
+    explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        buffer_.resize(size);
+        list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+        if (!::InitializeProcThreadAttributeList(list_, 1, 0, &size) ||
+            !::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                         handles_.data(), handles_.size() * sizeof(HANDLE), nullptr,
+                                         nullptr)) {
+            ThrowLastError("UpdateProcThreadAttribute");
+        }
+    }
+    ~InheritedHandles() { ::DeleteProcThreadAttributeList(list_); }
+    InheritedHandles(const InheritedHandles&) = delete;
+    InheritedHandles& operator=(const InheritedHandles&) = delete;
+    LPPROC_THREAD_ATTRIBUTE_LIST Get() const noexcept { return list_; }
+
+  private:
+    std::vector<HANDLE> handles_;
+    std::vector<std::byte> buffer_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+}  // namespace
+
+// Windows keeps no ended child around: closing the handles is all a release
+// needs.
+struct Process::State {
+    Handle process;
+    Handle job;  // the tree that KillTree ends, with NewProcessGroup
+    Handle output_pipe;
+    Handle error_pipe;
+};
+
+namespace {
+
+// Reads what `pipe` holds now, without blocking; anonymous pipes cannot be
+// waited on, so the wait calls this between short slices.
+void ReadAvailable(Handle& pipe, std::string& text) {
+    char buffer[65536];
+    DWORD available = 0;
+    while (pipe && ::PeekNamedPipe(pipe.Get(), nullptr, 0, nullptr, &available, nullptr) &&
+           available > 0) {
+        DWORD count = 0;
+        if (!::ReadFile(pipe.Get(), buffer, std::min<DWORD>(available, sizeof buffer), &count,
+                        nullptr)) {
+            break;
+        }
+        text.append(buffer, count);
+    }
+}
+
+// The slice to wait before looking again: until `deadline`, and no longer
+// than `slice`.
+DWORD WaitSlice(const std::optional<Process::Clock::time_point>& deadline, DWORD slice) {
+    if (!deadline) {
+        return slice;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - Process::Clock::now());
+    return static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, slice));
+}
+
+}  // namespace
+
+Process Process::Start(const ProcessStartInfo& info) {
+    Check(info);
+    std::string executable = FileSystem::FullPath(info.Executable);
+    const std::wstring application = Wide(executable);
+    std::wstring command_line;
+    AppendArgument(command_line, application);
+    for (const std::string& argument : info.Arguments) {
+        AppendArgument(command_line, Wide(argument));
+    }
+    std::wstring environment = EnvironmentBlock(info);
+    const std::wstring folder =
+        info.WorkingFolder.empty() ? L"" : Wide(FileSystem::FullPath(info.WorkingFolder));
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | CREATE_SUSPENDED;
+    if (info.NewProcessGroup) {
+        flags |= CREATE_NEW_PROCESS_GROUP;
+    }
+    Pipe output;
+    Pipe error;
+    std::optional<InheritedHandles> inherited;
+    if (info.CaptureOutput) {
+        output = MakePipe();
+        error = MakePipe();
+        inherited.emplace(std::vector<HANDLE>{output.write.Get(), error.write.Get()});
+        startup.lpAttributeList = inherited->Get();
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdOutput = output.write.Get();
+        startup.StartupInfo.hStdError = error.write.Get();
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
+                          info.CaptureOutput ? TRUE : FALSE, flags, environment.data(),
+                          folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo,
+                          &started)) {
+        const bool folder_missing =
+            !info.WorkingFolder.empty() && !FileSystem::DirectoryExists(info.WorkingFolder);
+        ThrowLastError(folder_missing ? info.WorkingFolder : executable);
+    }
+    auto state = std::make_unique<State>();
+    state->process.Reset(started.hProcess);
+    const Handle thread(started.hThread);
+    if (info.NewProcessGroup) {
+        // In the job before it runs, so that everything it starts is in it too.
+        state->job.Reset(::CreateJobObjectW(nullptr, nullptr));
+        if (!state->job || !::AssignProcessToJobObject(state->job.Get(), started.hProcess)) {
+            const DWORD failure = ::GetLastError();
+            ::TerminateProcess(started.hProcess, 1);
+            ::SetLastError(failure);
+            ThrowLastError(executable);
+        }
+    }
+    ::ResumeThread(thread.Get());
+    state->output_pipe = std::move(output.read);
+    state->error_pipe = std::move(error.read);
+    return Process(std::move(executable), static_cast<std::int32_t>(started.dwProcessId),
+                   std::move(state));
+}
+
+Process::Process(std::string executable, std::int32_t pid, std::unique_ptr<State> state) noexcept
+    : executable_(std::move(executable)), pid_(pid), state_(std::move(state)) {}
+
+Process::Process(Process&& other) noexcept = default;
+
+Process& Process::operator=(Process&& other) noexcept = default;
+
+Process::~Process() = default;
+
+bool Process::WaitForExit(const std::stop_token& cancel, std::optional<Clock::duration> limit) {
+    if (exited_) {
+        return true;
+    }
+    const auto deadline = Deadline(limit);
+    const Handle stopped(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!stopped) {
+        ThrowLastError("CreateEventW");
+    }
+    const std::stop_callback on_stop(cancel, [&stopped] { ::SetEvent(stopped.Get()); });
+    const HANDLE waited[] = {state_->process.Get(), stopped.Get()};
+    const DWORD slice = state_->output_pipe ? 10 : INFINITE;
+    for (;;) {
+        const DWORD result = ::WaitForMultipleObjects(2, waited, FALSE, WaitSlice(deadline, slice));
+        if (result == WAIT_FAILED) {
+            ThrowLastError(executable_);
+        }
+        if (result == WAIT_OBJECT_0) {
+            Reap();
+            return true;
+        }
+        ReadOutput();
+        if (result == WAIT_OBJECT_0 + 1 || (deadline && Clock::now() >= *deadline)) {
+            return false;
+        }
+    }
+}
+
+void Process::ReadOutput() {
+    ReadAvailable(state_->output_pipe, output_);
+    ReadAvailable(state_->error_pipe, error_);
+}
+
+void Process::Reap() {
+    ReadOutput();
+    state_->output_pipe.Reset();
+    state_->error_pipe.Reset();
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(state_->process.Get(), &code)) {
+        ThrowLastError(executable_);
+    }
+    exited_ = true;
+    exit_code_ = static_cast<std::int32_t>(code);
+}
+
+void Process::KillTree() {
+    const bool ended = ::WaitForSingleObject(state_->process.Get(), 0) == WAIT_OBJECT_0;
+    const BOOL killed = state_->job ? ::TerminateJobObject(state_->job.Get(), 1)
+                        : ended     ? TRUE
+                                    : ::TerminateProcess(state_->process.Get(), 1);
+    if (!killed) {
+        ThrowLastError(executable_);
+    }
+}
+
+}  // namespace aw

@@ -1,0 +1,26 @@
+#pragma once
+
+// The programs of tests/programs that tests start as child processes. Each
+// takes its orders from environment variables (a client gets no arguments)
+// and can write a ProgramReport.
+namespace aw::test::TestPrograms {
+
+// The game client's stand-in. Waits AW_TEST_CLIENT_WAIT_MS milliseconds (0
+// when unset), writes its report to AW_TEST_CLIENT_REPORT (when set), and
+// exits with AW_TEST_CLIENT_EXIT (0 when unset; "killed" ends it by SIGKILL).
+inline constexpr const char* kFakeClient = AW_TEST_FAKE_CLIENT;
+
+// An installed launcher's stand-in, asked for its version. Writes its report
+// to AW_TEST_LAUNCHER_REPORT (when set); then with AW_TEST_LAUNCHER_MODE
+// "fail" exits with 1, with "hang" never ends; otherwise writes
+// AW_TEST_LAUNCHER_OUTPUT to standard output and AW_TEST_LAUNCHER_ERROR to
+// standard error, both AW_TEST_LAUNCHER_REPEAT times (once when unset), and
+// exits with 0.
+inline constexpr const char* kFakeLauncher = AW_TEST_FAKE_LAUNCHER;
+
+// Starts a child (this program again, which only hangs), writes its report to
+// AW_TEST_TREE_REPORT with the child's pid as the extra value "child", and
+// hangs: a tree for KillTree.
+inline constexpr const char* kProcessTree = AW_TEST_PROCESS_TREE;
+
+}  // namespace aw::test::TestPrograms
