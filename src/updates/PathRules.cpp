@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <unordered_set>
 
+#include "updates/Decimal.h"
 #include "updates/Errors.h"
 #include "updates/FileSystem.h"
 #include "updates/Unicode.h"
@@ -33,9 +33,7 @@ bool IsDeviceName(std::string_view name) {
 }
 
 std::string LengthReason() {
-    std::array<char, 24> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), kMaxLength).ptr;
-    return "longer than " + std::string(digits.data(), end) + " characters";
+    return "longer than " + Decimal(static_cast<std::int64_t>(kMaxLength)) + " characters";
 }
 
 // Every offending character is ASCII, and in valid UTF-8 an ASCII byte is
