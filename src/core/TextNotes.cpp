@@ -11,13 +11,6 @@ constexpr std::size_t kMaxUnits = 4000;
 constexpr std::string_view kBullet = "\xE2\x80\xA2 ";   // "• "
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // "…"
 
-// The characters that Unicode calls white space.
-bool IsWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 enum class Ends { Both, EndOnly };
 
 // `text` without white space at its end, and at its start unless EndOnly.
@@ -26,7 +19,7 @@ std::string_view Trim(std::string_view text, Ends ends = Ends::Both) {
     std::size_t end = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t start = at;
-        if (!IsWhiteSpace(Unicode::DecodeNext(text, at))) {
+        if (!Unicode::IsWhiteSpace(Unicode::DecodeNext(text, at))) {
             first = std::min(first, start);
             end = at;
         }

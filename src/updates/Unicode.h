@@ -35,6 +35,11 @@ std::optional<std::size_t> Utf16Length(std::string_view text) noexcept;
 // character tables.
 char32_t SimpleUpper(char32_t code_point);
 
+// True for the code points that Unicode calls white space (its White_Space
+// property): the ASCII ones, U+0085, the no-break and ideographic spaces, the
+// line and paragraph separators, and the like.
+bool IsWhiteSpace(char32_t code_point) noexcept;
+
 // Ordinal equality ignoring case: both texts have the same number of code
 // points and each pair maps to the same upper case. When either text is not
 // valid UTF-8, the texts are equal only when their bytes are.

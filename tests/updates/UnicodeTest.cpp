@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,6 +128,21 @@ TEST(UnicodeTest, CaseKeyOfInvalidTextNeverMeetsValidText) {
     EXPECT_EQ(Unicode::CaseKey("a\xC3\xA9\xF0\x90\x90\xA8"), "A\xC3\x89\xF0\x90\x90\x80");
     EXPECT_EQ(Unicode::CaseKey("a\xFF"), "a\xFF");
     EXPECT_FALSE(Unicode::IsValid(Unicode::CaseKey("a\xFF")));
+}
+
+TEST(UnicodeTest, IsWhiteSpaceFollowsTheWhiteSpaceProperty) {
+    using namespace std::string_view_literals;
+    constexpr std::u32string_view kWhite =
+        U"\t\n\v\f\r \u0085\u00A0\u1680\u2000\u200A\u2028\u2029\u202F\u205F\u3000"sv;
+    for (const char32_t c : kWhite) {
+        EXPECT_TRUE(Unicode::IsWhiteSpace(c)) << static_cast<std::uint32_t>(c);
+    }
+    // Format characters and look-alikes that are not white space.
+    constexpr std::u32string_view kNotWhite =
+        U"\u0000\u0008\u001C\u00ADx\u180E\u200B\u2060\uFEFF\U000E0020"sv;
+    for (const char32_t c : kNotWhite) {
+        EXPECT_FALSE(Unicode::IsWhiteSpace(c)) << static_cast<std::uint32_t>(c);
+    }
 }
 
 TEST(UnicodeTest, PrintableReplacesEveryStrayByte) {

@@ -1,0 +1,65 @@
+#include "core/SettingsJson.h"
+
+#include <algorithm>
+#include <array>
+
+#include "updates/JsonMapping.h"
+#include "updates/JsonReader.h"
+#include "updates/JsonWriter.h"
+
+namespace aw {
+
+template <>
+struct JsonRecord<LauncherSettings> {
+    static constexpr std::array kMembers{
+        Member<&LauncherSettings::InstallFolder>("installFolder"),
+        Member<&LauncherSettings::UpdateUrl>("updateUrl"),
+    };
+};
+
+namespace {
+
+char LowerAscii(char character) {
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a')
+                                                : character;
+}
+
+// Only ASCII letters fold: under full Unicode case mapping the dotless i and
+// the long s would also spell "installFolder".
+bool EqualsIgnoreAsciiCase(std::string_view left, std::string_view right) {
+    return std::ranges::equal(left, right,
+                              [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+}
+
+JsonSlot MemberIgnoringCase(void* target, std::string_view name) {
+    for (const JsonMember<LauncherSettings>& member : JsonRecord<LauncherSettings>::kMembers) {
+        if (EqualsIgnoreAsciiCase(member.Key, name)) {
+            return member.Slot(*static_cast<LauncherSettings*>(target));
+        }
+    }
+    return SkipSlot();
+}
+
+constexpr JsonFrameOps kFrame{&MemberIgnoringCase, nullptr};
+
+JsonFrame BeginSettings(void* target) {
+    return {&kFrame, target};
+}
+
+constexpr JsonValueOps kSettingsOps{"an object", nullptr, &BeginSettings, nullptr};
+
+}  // namespace
+
+LauncherSettings SettingsJson::Read(std::span<const std::byte> json) {
+    LauncherSettings settings;
+    JsonReader::Read(json, "LauncherSettings", JsonSlot{&kSettingsOps, &settings});
+    return settings;
+}
+
+Bytes SettingsJson::Write(const LauncherSettings& settings, std::string_view line_end) {
+    JsonWriter writer(line_end);
+    JsonType<LauncherSettings>::Write(settings, writer);
+    return writer.Take();
+}
+
+}  // namespace aw
