@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <regex>
 
 #include "support/ExpectThrows.h"
 #include "support/ImmutableFile.h"
@@ -148,6 +147,18 @@ bool Blocked(const std::unique_ptr<test::ImmutableFile>& immutable) {
     return true;
 }
 
+// True when `name` is `stem`, ".old-", 8 lower-case hexadecimal digits and
+// `end`: the aside name used when the ".old" one is held.
+bool IsFallback(std::string_view name, std::string_view stem, std::string_view end) {
+    const std::string prefix = std::string(stem) + ".old-";
+    if (!name.starts_with(prefix) || !name.ends_with(end) ||
+        name.size() != prefix.size() + 8 + end.size()) {
+        return false;
+    }
+    return name.substr(prefix.size(), 8).find_first_not_of("0123456789abcdef") ==
+           std::string_view::npos;
+}
+
 TEST(SelfUpdateAsideNameTest, OldGoesBeforeTheExtension) {
     const test::TempDir temp;
     const std::pair<std::string, std::string> cases[] = {
@@ -167,7 +178,6 @@ TEST(SelfUpdateAsideNameTest, EarlierAsideFileIsDeletedOrAvoidedWhenItCannotBe) 
     EXPECT_EQ(SelfUpdate::AsideName(temp / "AshfenWarden.exe"), old);
     EXPECT_FALSE(FileSystem::EntryExists(old));
 
-    const std::regex fallback(temp.Path() + R"(/AshfenWarden\.old-[0-9a-f]{8}\.exe)");
     for (const auto& [name, block] : kBlockers) {
         SCOPED_TRACE(name);
         auto immutable = block(old);
@@ -175,7 +185,7 @@ TEST(SelfUpdateAsideNameTest, EarlierAsideFileIsDeletedOrAvoidedWhenItCannotBe) 
             continue;
         }
         const std::string first = SelfUpdate::AsideName(temp / "AshfenWarden.exe");
-        EXPECT_TRUE(std::regex_match(first, fallback)) << first;
+        EXPECT_TRUE(IsFallback(first, temp / "AshfenWarden", ".exe")) << first;
         EXPECT_NE(SelfUpdate::AsideName(temp / "AshfenWarden.exe"), first) << "fresh every time";
         EXPECT_TRUE(FileSystem::EntryExists(old));
         immutable.reset();
@@ -194,8 +204,7 @@ TEST_F(SelfUpdateApplyTest, HeldAsideFileOfAnEarlierSwapIsLeftAlone) {
     SelfUpdate::Apply(target_, source_, "linux-x64", true);
 
     const std::string list = AsideList();
-    EXPECT_TRUE(std::regex_match(list, std::regex(R"(ashfenwarden-launcher\.old-[0-9a-f]{8}\n)")))
-        << list;
+    EXPECT_TRUE(IsFallback(list, "ashfenwarden-launcher", "\n")) << list;
     EXPECT_EQ(Read(target_, list.substr(0, list.size() - 1)), "old launcher");
     EXPECT_EQ(Read(target_, "ashfenwarden-launcher.old"), "held");
     EXPECT_EQ(Read(target_, "ashfenwarden-launcher"), "new launcher");
