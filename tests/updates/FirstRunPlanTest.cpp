@@ -126,8 +126,8 @@ TEST_F(FirstRunPlanTest, LauncherThatHangsIsKilledWithItsChildren) {
     }
     EXPECT_TRUE(ended);
     if (FileSystem::FileExists(report)) {
-        const test::ProgramReport tree = test::ProgramReport::Read(report);
-        EXPECT_TRUE(test::Ended(std::stoi(tree.Extra.at("child"))));
+        const std::int32_t child = std::stoi(test::ProgramReport::Read(report).Extra.at("child"));
+        EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(child); }));
     }
 }
 
