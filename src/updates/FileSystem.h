@@ -65,12 +65,20 @@ void Move(const std::string& from, const std::string& to, bool replace);
 // Deletes the file or symbolic link at `path`; a missing one is fine.
 void RemoveFile(const std::string& path);
 
+// RemoveFile that reports a refusal of the system (IoError or
+// AccessDeniedError) by returning false instead of throwing.
+bool TryRemoveFile(const std::string& path);
+
 // Deletes the folder (an empty one only); a missing one is fine.
 void RemoveEmptyDirectory(const std::string& path);
 
 // Deletes whatever is at `path` with all its content; a missing one is fine.
 // Symbolic links inside are deleted, never followed.
 void RemoveTree(const std::string& path);
+
+// RemoveTree that reports a refusal of the system (IoError or
+// AccessDeniedError) by returning false instead of throwing.
+bool TryRemoveTree(const std::string& path);
 
 // The target text of the symbolic link at `path`, or none when `path` is
 // missing or not a symbolic link.
@@ -87,6 +95,9 @@ void SetExecutable(const std::string& path, bool executable);
 // them. Folders only, or files only (regular files, not links).
 std::vector<std::string> ListDirectories(const std::string& path);
 std::vector<std::string> ListFiles(const std::string& path);
+
+// Names of every entry directly inside `path`, of any kind.
+std::vector<std::string> ListEntries(const std::string& path);
 
 // Flushes the folder's entries (renames, creations, deletions) to the disk.
 void SyncDirectory(const std::string& path);

@@ -45,7 +45,8 @@ std::optional<struct stat> Status(const std::string& path, bool follow) {
     ThrowErrno(errno, path);
 }
 
-std::vector<std::string> List(const std::string& path, unsigned char wanted_type) {
+// Entries of one type, or of any type when `wanted_type` is none.
+std::vector<std::string> List(const std::string& path, std::optional<unsigned char> wanted_type) {
     std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
     ThrowIf(folder == nullptr, path);
     std::vector<std::string> names;
@@ -63,14 +64,14 @@ std::vector<std::string> List(const std::string& path, unsigned char wanted_type
             continue;
         }
         unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
+        if (type == DT_UNKNOWN && wanted_type) {
             const auto status = Status(Join(path, name), false);
             type = !status ? DT_UNKNOWN
                    : S_ISDIR(status->st_mode) ? DT_DIR
                    : S_ISREG(status->st_mode) ? DT_REG
                                               : DT_UNKNOWN;
         }
-        if (type == wanted_type) {
+        if (!wanted_type || type == *wanted_type) {
             names.emplace_back(name);
         }
     }
@@ -233,6 +234,8 @@ void SetExecutable(const std::string& path, bool executable) {
 std::vector<std::string> ListDirectories(const std::string& path) { return List(path, DT_DIR); }
 
 std::vector<std::string> ListFiles(const std::string& path) { return List(path, DT_REG); }
+
+std::vector<std::string> ListEntries(const std::string& path) { return List(path, std::nullopt); }
 
 void SyncDirectory(const std::string& path) {
     File folder = File::OpenRead(path);

@@ -3,7 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 #include "support/ZstdEncode.h"
@@ -21,10 +24,11 @@ struct EntryDeleter {
 using Archive = std::unique_ptr<archive, ArchiveDeleter>;
 using Entry = std::unique_ptr<archive_entry, EntryDeleter>;
 
+// Where the archive's bytes go as libarchive writes them.
+using Sink = std::function<void(std::span<const std::byte>)>;
+
 la_ssize_t Append(archive*, void* client, const void* data, size_t size) {
-    auto& out = *static_cast<Bytes*>(client);
-    const auto* bytes = static_cast<const std::byte*>(data);
-    out.insert(out.end(), bytes, bytes + size);
+    (*static_cast<const Sink*>(client))(std::span(static_cast<const std::byte*>(data), size));
     return static_cast<la_ssize_t>(size);
 }
 
@@ -56,7 +60,8 @@ Entry EntryFor(const TarItem& item) {
     switch (item.Type) {
         case TarItem::Kind::File:
             archive_entry_set_filetype(entry.get(), AE_IFREG);
-            archive_entry_set_size(entry.get(), static_cast<la_int64_t>(item.Content.size()));
+            archive_entry_set_size(entry.get(),
+                                   static_cast<la_int64_t>(item.Content.size()) + item.ZeroBytes);
             break;
         case TarItem::Kind::Directory:
             archive_entry_set_filetype(entry.get(), AE_IFDIR);
@@ -76,31 +81,58 @@ Entry EntryFor(const TarItem& item) {
     return entry;
 }
 
-}  // namespace
+void WriteData(archive* handle, const void* data, std::size_t size) {
+    if (size > 0 && archive_write_data(handle, data, size) < 0) {
+        Checked(handle, ARCHIVE_FATAL);
+    }
+}
 
-Bytes MakeTar(const std::vector<TarItem>& items, TarFormat format) {
+void WriteZeros(archive* handle, std::int64_t count) {
+    static const std::vector<char> kZeros(1 << 20);
+    while (count > 0) {
+        const auto piece = static_cast<std::size_t>(
+            std::min<std::int64_t>(count, static_cast<std::int64_t>(kZeros.size())));
+        WriteData(handle, kZeros.data(), piece);
+        count -= static_cast<std::int64_t>(piece);
+    }
+}
+
+void WriteTar(const std::vector<TarItem>& items, TarFormat format, const Sink& sink) {
     // Names are UTF-8 text, so libarchive must not read them through the
     // process's locale.
     const Utf8LocaleScope utf8;
-    Bytes out;
     const Archive handle(archive_write_new());
     Checked(handle.get(), archive_write_set_format(handle.get(), FormatCode(format)));
     Checked(handle.get(), archive_write_set_bytes_in_last_block(handle.get(), 1));
-    Checked(handle.get(), archive_write_open(handle.get(), &out, nullptr, Append, nullptr));
+    Checked(handle.get(),
+            archive_write_open(handle.get(), const_cast<Sink*>(&sink), nullptr, Append, nullptr));
     for (const TarItem& item : items) {
         const Entry entry = EntryFor(item);
         Checked(handle.get(), archive_write_header(handle.get(), entry.get()));
-        if (!item.Content.empty() &&
-            archive_write_data(handle.get(), item.Content.data(), item.Content.size()) < 0) {
-            Checked(handle.get(), ARCHIVE_FATAL);
-        }
+        WriteData(handle.get(), item.Content.data(), item.Content.size());
+        WriteZeros(handle.get(), item.ZeroBytes);
     }
     Checked(handle.get(), archive_write_close(handle.get()));
+}
+
+}  // namespace
+
+Bytes MakeTar(const std::vector<TarItem>& items, TarFormat format) {
+    Bytes out;
+    WriteTar(items, format, [&](std::span<const std::byte> data) {
+        out.insert(out.end(), data.begin(), data.end());
+    });
     return out;
 }
 
 Bytes MakeTarZst(const std::vector<TarItem>& items, TarFormat format) {
     return ZstdEncode::Compress(MakeTar(items, format));
+}
+
+Bytes MakeTarZstStreamed(const std::vector<TarItem>& items, TarFormat format) {
+    ZstdEncode::StreamEncoder encoder;
+    WriteTar(items, format, [&](std::span<const std::byte> data) { encoder.Write(data); });
+    return encoder.Finish();
 }
 
 }  // namespace aw::test

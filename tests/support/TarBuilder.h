@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,22 +14,28 @@ struct TarItem {
 
     std::string Name;
     Kind Type = Kind::File;
-    // The data of a file.
+    // The data of a file: Content, then ZeroBytes zero bytes.
     std::string Content;
+    std::int64_t ZeroBytes = 0;
     // The target of a symbolic or hard link.
     std::string Target;
 
     static TarItem File(std::string name, std::string content) {
-        return {std::move(name), Kind::File, std::move(content), {}};
+        return {std::move(name), Kind::File, std::move(content), 0, {}};
+    }
+    // A file of `size` zero bytes, cheap to make at any size with
+    // MakeTarZstStreamed.
+    static TarItem ZeroFile(std::string name, std::int64_t size) {
+        return {std::move(name), Kind::File, {}, size, {}};
     }
     static TarItem Directory(std::string name) {
-        return {std::move(name), Kind::Directory, {}, {}};
+        return {std::move(name), Kind::Directory, {}, 0, {}};
     }
     static TarItem Symlink(std::string name, std::string target) {
-        return {std::move(name), Kind::SymbolicLink, {}, std::move(target)};
+        return {std::move(name), Kind::SymbolicLink, {}, 0, std::move(target)};
     }
     static TarItem HardLink(std::string name, std::string target) {
-        return {std::move(name), Kind::HardLink, {}, std::move(target)};
+        return {std::move(name), Kind::HardLink, {}, 0, std::move(target)};
     }
 };
 
@@ -42,5 +49,10 @@ Bytes MakeTar(const std::vector<TarItem>& items, TarFormat format = TarFormat::P
 
 // MakeTar compressed as one zstd frame, as packs and launcher builds are.
 Bytes MakeTarZst(const std::vector<TarItem>& items, TarFormat format = TarFormat::Pax);
+
+// The same archive compressed while it is written, as a stream is: neither
+// the archive nor a file's data is ever held whole, so files of zero bytes
+// (TarItem::ZeroFile) of any size cost little time and memory.
+Bytes MakeTarZstStreamed(const std::vector<TarItem>& items, TarFormat format = TarFormat::Pax);
 
 }  // namespace aw::test

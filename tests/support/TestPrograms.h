@@ -23,4 +23,13 @@ inline constexpr const char* kFakeLauncher = AW_TEST_FAKE_LAUNCHER;
 // hangs: a tree for KillTree.
 inline constexpr const char* kProcessTree = AW_TEST_PROCESS_TREE;
 
+// A launcher build that a self-update swaps in. At its start it runs
+// SelfUpdate::Cleanup on its own folder, as version AW_LAUNCHER_UPDATED when
+// that is set and 1.0.0 otherwise, and writes its report to
+// AW_TEST_SWAP_REPORT followed by ".updated" or ".first", with the extra
+// values "folder" (its own) and "left" (Cleanup's count). Started without
+// AW_LAUNCHER_UPDATED it then hangs, as a running launcher; otherwise it
+// exits with 0.
+inline constexpr const char* kSwapLauncher = AW_TEST_SWAP_LAUNCHER;
+
 }  // namespace aw::test::TestPrograms

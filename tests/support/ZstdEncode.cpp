@@ -41,6 +41,17 @@ Bytes CompressWith(ZSTD_CCtx* encoder, std::span<const std::byte> data) {
     return frame;
 }
 
+// One call of the stream encoder, its output appended to `frame`. Returns
+// what zstd returns: 0 once a frame that is being ended is complete.
+std::size_t Step(ZSTD_CCtx* encoder, Bytes& frame, ZSTD_inBuffer& input, ZSTD_EndDirective mode) {
+    const std::size_t used = frame.size();
+    frame.resize(used + ZSTD_CStreamOutSize());
+    ZSTD_outBuffer output{frame.data() + used, ZSTD_CStreamOutSize(), 0};
+    const std::size_t left = Checked(ZSTD_compressStream2(encoder, &output, &input, mode));
+    frame.resize(used + output.pos);
+    return left;
+}
+
 }  // namespace
 
 Bytes Compress(std::span<const std::byte> data, int level) {
@@ -61,6 +72,28 @@ Bytes CompressStreamed(std::span<const std::byte> data, int window_log) {
     }
     frame.resize(output.pos);
     return frame;
+}
+
+StreamEncoder::StreamEncoder(int level) : encoder_(CreateEncoder(level).release()) {}
+
+StreamEncoder::~StreamEncoder() = default;
+
+void StreamEncoder::Deleter::operator()(ZSTD_CCtx_s* encoder) const noexcept {
+    ZSTD_freeCCtx(encoder);
+}
+
+void StreamEncoder::Write(std::span<const std::byte> data) {
+    ZSTD_inBuffer input{data.data(), data.size(), 0};
+    while (input.pos < input.size) {
+        Step(encoder_.get(), frame_, input, ZSTD_e_continue);
+    }
+}
+
+Bytes StreamEncoder::Finish() {
+    ZSTD_inBuffer nothing{nullptr, 0, 0};
+    while (Step(encoder_.get(), frame_, nothing, ZSTD_e_end) != 0) {
+    }
+    return std::move(frame_);
 }
 
 Bytes Patch(std::span<const std::byte> old_data, std::span<const std::byte> new_data, int level) {

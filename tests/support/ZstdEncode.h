@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <span>
 
 #include "updates/Bytes.h"
+
+struct ZSTD_CCtx_s;
 
 // zstd frames for tests, benchmarks and release trees, made with libzstd.
 // Failures throw std::runtime_error with zstd's text.
@@ -20,5 +23,27 @@ Bytes CompressStreamed(std::span<const std::byte> data, int window_log);
 // both files.
 Bytes Patch(std::span<const std::byte> old_data, std::span<const std::byte> new_data,
             int level = 3);
+
+// One frame made from pieces as they come, the way a stream is compressed
+// (no size in the header), so that content of any size never has to be held
+// whole: only the frame grows.
+class StreamEncoder {
+public:
+    explicit StreamEncoder(int level = 1);
+    ~StreamEncoder();
+    StreamEncoder(const StreamEncoder&) = delete;
+    StreamEncoder& operator=(const StreamEncoder&) = delete;
+
+    void Write(std::span<const std::byte> data);
+    // Ends the frame and hands it over; the encoder takes nothing more.
+    Bytes Finish();
+
+private:
+    struct Deleter {
+        void operator()(ZSTD_CCtx_s* encoder) const noexcept;
+    };
+    std::unique_ptr<ZSTD_CCtx_s, Deleter> encoder_;
+    Bytes frame_;
+};
 
 }  // namespace aw::test::ZstdEncode

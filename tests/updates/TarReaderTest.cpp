@@ -85,7 +85,7 @@ TEST(TarReaderTest, TellsEntryTypesApartInEveryTarFormat) {
         TarItem::Symlink("link", "a.txt"),
         TarItem::HardLink("hard", "a.txt"),
         TarItem::File("empty", ""),
-        TarItem{"pipe", TarItem::Kind::Fifo, {}, {}},
+        TarItem{"pipe", TarItem::Kind::Fifo, {}, 0, {}},
     };
     const std::vector<TarReader::Entry> expected = {
         {"a.txt", Type::RegularFile, 5, true},

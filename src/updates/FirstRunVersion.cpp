@@ -1,0 +1,57 @@
+#include "updates/FirstRun.h"
+
+#include "updates/Errors.h"
+#include "updates/FileSystem.h"
+#include "updates/LauncherVersion.h"
+#include "updates/Process.h"
+
+namespace aw::FirstRun {
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+std::optional<std::string> Ask(const std::string& exe, std::chrono::nanoseconds limit) {
+    ProcessStartInfo info;
+    info.Executable = exe;
+    info.Arguments = {"--version"};
+    info.WorkingFolder = FileSystem::Parent(FileSystem::FullPath(exe));
+    info.Variables = {{"AW_LAUNCHER_INSTALLED", "1"}};
+    // A group of its own, so that a launcher that hangs goes with everything
+    // it started.
+    info.NewProcessGroup = true;
+    info.CaptureOutput = true;
+    Process process = Process::Start(info);
+    if (!process.WaitForExit({}, limit)) {
+        process.KillTree();
+        return std::nullopt;
+    }
+    const std::string_view answer = Trimmed(process.StandardOutput());
+    if (!LauncherVersion::Parse(answer)) {
+        return std::nullopt;
+    }
+    return std::string(answer);
+}
+
+}  // namespace
+
+std::optional<std::string> AskVersion(const std::string& exe, std::chrono::nanoseconds limit) {
+    // Whatever keeps the installed launcher from answering only means that
+    // it gives no version.
+    try {
+        return Ask(exe, limit);
+    } catch (const IoError&) {
+    } catch (const InvalidOperationError&) {
+    } catch (const AccessDeniedError&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace aw::FirstRun

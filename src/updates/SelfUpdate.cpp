@@ -1,0 +1,104 @@
+#include "updates/SelfUpdate.h"
+
+#include <utility>
+
+#include "updates/Decimal.h"
+#include "updates/Errors.h"
+#include "updates/File.h"
+#include "updates/FileSystem.h"
+#include "updates/Hashing.h"
+#include "updates/LauncherVersion.h"
+#include "updates/Process.h"
+
+namespace aw {
+
+namespace {
+
+// True when the file at `path` exists and is exactly the signed build.
+bool Matches(const std::string& path, const FileRef& file) {
+    return FileSystem::FileLength(path) == file.Size && Hashing::Sha256File(path) == file.Sha256;
+}
+
+}  // namespace
+
+SelfUpdate::SelfUpdate(std::shared_ptr<const IReleaseSource> source, std::string platform,
+                       std::string launcher_folder)
+    : source_(std::move(source)),
+      platform_(std::move(platform)),
+      launcher_folder_(std::move(launcher_folder)) {}
+
+std::string SelfUpdate::ExecutableName(std::string_view platform) {
+    return platform == "win-x64" ? "AshfenWarden.exe" : "ashfenwarden-launcher";
+}
+
+std::optional<LauncherUpdate> SelfUpdate::Pick(const ChannelFile& channel,
+                                               std::string_view platform,
+                                               std::string_view current_version) {
+    if (!channel.Launcher) {
+        return std::nullopt;
+    }
+    const auto current = LauncherVersion::Parse(current_version);
+    const auto offered = LauncherVersion::Parse(channel.Launcher->Version);
+    if (!current || !offered || *offered <= *current) {
+        return std::nullopt;
+    }
+    const auto file = channel.Launcher->Platforms.find(std::string(platform));
+    if (file == channel.Launcher->Platforms.end()) {
+        return std::nullopt;
+    }
+    return LauncherUpdate{channel.Launcher->Version, file->second};
+}
+
+std::string SelfUpdate::DownloadAsync(const LauncherUpdate& update,
+                                      const IReleaseSource::Progress& progress,
+                                      const std::stop_token& cancel) const {
+    if (update.File.Size > kLargestBuild) {
+        throw InvalidDataError("the launcher build is bigger than " + Decimal(kLargestBuild) +
+                               " bytes");
+    }
+    const std::string folder =
+        FileSystem::Join(FileSystem::Join(launcher_folder_, ".aw-launcher"), update.Version);
+    FileSystem::CreateDirectories(folder);
+    const std::string archive = Fetch(update, folder, progress, cancel);
+
+    const std::string files = FileSystem::Join(folder, "files");
+    FileSystem::RemoveTree(files);
+    FileSystem::CreateDirectories(files);
+    UnpackAsync(std::make_unique<File>(File::OpenRead(archive)), files, platform_, cancel);
+    return files;
+}
+
+std::string SelfUpdate::Fetch(const LauncherUpdate& update, const std::string& folder,
+                              const IReleaseSource::Progress& progress,
+                              const std::stop_token& cancel) const {
+    const std::string archive = FileSystem::Join(folder, "launcher.tar.zst");
+    if (Matches(archive, update.File)) {
+        return archive;
+    }
+    const std::string part = archive + ".part";
+    // The source reports only what it fetches, so a caller's running sum has
+    // to start at the resumed offset.
+    const auto resumed = FileSystem::FileLength(part);
+    if (progress && resumed && *resumed >= 1 && *resumed <= update.File.Size) {
+        progress(*resumed);
+    }
+    source_->DownloadAsync(update.File.Path, part, update.File.Size, progress, cancel);
+    if (!Matches(part, update.File)) {
+        FileSystem::RemoveFile(part);
+        throw InvalidDataError(update.File.Path + " does not match the signed channel file");
+    }
+    FileSystem::Move(part, archive, true);
+    return archive;
+}
+
+void SelfUpdate::StartInstead(const std::string& exe, const std::vector<std::string>& arguments,
+                              const std::string& variable_name, const std::string& variable_value) {
+    ProcessStartInfo info;
+    info.Executable = exe;
+    info.Arguments = arguments;
+    info.WorkingFolder = FileSystem::Parent(FileSystem::FullPath(exe));
+    info.Variables[variable_name] = variable_value;
+    Process::StartDetached(info);
+}
+
+}  // namespace aw

@@ -1,0 +1,91 @@
+#include "updates/SelfUpdate.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "updates/Errors.h"
+#include "updates/File.h"
+#include "updates/FileSystem.h"
+#include "updates/FormatJson.h"
+#include "updates/Hex.h"
+#include "updates/SecureRandom.h"
+#include "updates/Unicode.h"
+
+namespace aw {
+
+namespace {
+
+// The files of `source_folder` in the order they move: the executable last,
+// so that a failure on any other file leaves the old executable in place.
+std::vector<std::string> MoveOrder(const std::string& source_folder, std::string_view platform) {
+    std::vector<std::string> names = FileSystem::ListFiles(source_folder);
+    const std::string executable = SelfUpdate::ExecutableName(platform);
+    const auto is_executable = [&](const std::string& name) {
+        return Unicode::EqualsIgnoreCase(name, executable);
+    };
+    const auto others_end = std::stable_partition(
+        names.begin(), names.end(), [&](const std::string& name) { return !is_executable(name); });
+    if (others_end == names.end()) {
+        throw InvalidDataError(source_folder + ": no " + executable);
+    }
+    std::sort(names.begin(), others_end);
+    return names;
+}
+
+// Appends one line to the list of files moved aside, on the disk before the
+// file moves, so that every aside file is listed for the cleanup.
+void ListAside(const std::string& list, std::string_view name, std::string_view line_end) {
+    File file = File::Append(list);
+    file.Write(AsBytes(std::string(name) + std::string(line_end)));
+    file.Sync();
+    file.Close();
+}
+
+// A launcher file ready to take its place: runnable, and its content on the
+// disk before its name is, so that a crash never leaves an empty launcher.
+void Prepare(const std::string& path) {
+    FileSystem::SetExecutable(path, true);
+    File::OpenRead(path).Sync();
+}
+
+}  // namespace
+
+std::vector<std::string> SelfUpdate::Apply(const std::string& target_folder,
+                                           const std::string& source_folder,
+                                           std::string_view platform, bool aside) {
+    const std::vector<std::string> names = MoveOrder(source_folder, platform);
+    const std::string list =
+        FileSystem::Join(FileSystem::Join(target_folder, ".aw-launcher"), "aside.txt");
+    FileSystem::CreateDirectories(FileSystem::Parent(list));
+    for (const std::string& name : names) {
+        const std::string from = FileSystem::Join(source_folder, name);
+        const std::string to = FileSystem::Join(target_folder, name);
+        Prepare(from);
+        if (aside && FileSystem::EntryExists(to)) {
+            const std::string old = AsideName(to);
+            ListAside(list, FileSystem::FileName(old), Format::LineEnd(platform));
+            FileSystem::Move(to, old, false);
+            FileSystem::Move(from, to, false);
+        } else {
+            FileSystem::Move(from, to, true);
+        }
+    }
+    FileSystem::SyncDirectory(target_folder);
+    return names;
+}
+
+std::string SelfUpdate::AsideName(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string stem = file.stem().string();
+    const std::string extension = file.extension().string();
+    const std::string candidate =
+        FileSystem::Join(FileSystem::Parent(path), stem + ".old" + extension);
+    if (FileSystem::TryRemoveFile(candidate)) {
+        return candidate;
+    }
+    // Still held, typically by the launcher that the previous swap replaced.
+    const std::string tag = LowerHex(RandomBytes(4));
+    return FileSystem::Join(FileSystem::Parent(path), stem + ".old-" + tag + extension);
+}
+
+}  // namespace aw

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace aw::test {
+
+// Marks a file immutable while the object lives, so that nobody, not even
+// root, may delete, rename or change it: a file that a test cannot delete.
+// Needs the right to set the flag (root has it) and a file system that keeps
+// it (ext4 does).
+class ImmutableFile {
+public:
+    // Tries to set the flag on the existing file at `path`.
+    explicit ImmutableFile(std::string path);
+    // Clears the flag again, so that the file can go with its folder.
+    ~ImmutableFile();
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+    // True when the flag is set; false when this system or user cannot set it.
+    bool IsSet() const noexcept { return set_; }
+
+private:
+    std::string path_;
+    bool set_ = false;
+};
+
+}  // namespace aw::test

@@ -1,0 +1,164 @@
+#include "updates/FirstRun.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/ExpectThrows.h"
+#include "support/ScopedVariable.h"
+#include "support/TempDir.h"
+#include "updates/Errors.h"
+#include "updates/FileSystem.h"
+
+namespace aw {
+namespace {
+
+using test::ExpectThrows;
+
+TEST(FirstRunTest, LauncherFilesStartWithTheExecutable) {
+    const auto windows = FirstRun::LauncherFiles("win-x64");
+    EXPECT_EQ(std::vector<std::string_view>(windows.begin(), windows.end()),
+              std::vector<std::string_view>{"AshfenWarden.exe"});
+    const auto linux = FirstRun::LauncherFiles("linux-x64");
+    EXPECT_EQ(std::vector<std::string_view>(linux.begin(), linux.end()),
+              std::vector<std::string_view>{"ashfenwarden-launcher"});
+}
+
+TEST(FirstRunTest, DefaultFolderIsBelowTheHomeFolderOfHomeOrOfTheUserDatabase) {
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string database_home = user->pw_dir;
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {"/home/player", "/home/player/.local/share/ashfenwarden"},
+        {"/home/player/", "/home/player/.local/share/ashfenwarden"},
+        {std::nullopt, database_home + "/.local/share/ashfenwarden"},
+        {"", database_home + "/.local/share/ashfenwarden"},
+    };
+    for (const auto& [home, folder] : cases) {
+        const test::ScopedVariable variable("HOME", home);
+        EXPECT_EQ(FirstRun::DefaultFolder("linux-x64"), folder) << home.value_or("(unset)");
+    }
+}
+
+TEST(FirstRunTest, SameFolderIgnoresCaseATrailingSeparatorAndTheWayThere) {
+    const std::string current = std::filesystem::current_path().string();
+    const struct {
+        std::string a;
+        std::string b;
+        bool same;
+    } cases[] = {
+        {"/games/Ashfen", "/games/Ashfen", true},
+        {"/games/Ashfen", "/GAMES/ashfen", true},
+        {"/games/Ashfen/", "/games/Ashfen", true},
+        {"/games/./x/../Ashfen//", "/games/Ashfen", true},
+        {"Ashfen", current + "/ashfen", true},
+        {"/games/Ashfen", "/games/Ashfen2", false},
+        {"/games/Ashfen", "/games", false},
+        {"/", "/", true},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(FirstRun::SameFolder(test.a, test.b), test.same) << test.a << " | " << test.b;
+    }
+}
+
+TEST(FirstRunTest, ProblemRefusesGitCheckoutsAndFiles) {
+    const test::TempDir temp;
+    const auto git_folder = [](const std::string& target) {
+        FileSystem::CreateDirectories(target + "/.git");
+    };
+    const auto git_file = [](const std::string& target) {
+        FileSystem::CreateDirectories(target);
+        FileSystem::WriteAllBytes(target + "/.git", AsBytes("gitdir: elsewhere"));
+    };
+    const auto client_git = [](const std::string& target) {
+        FileSystem::CreateDirectories(target + "/client/.git");
+    };
+    const auto file = [](const std::string& target) {
+        FileSystem::WriteAllBytes(target, AsBytes("x"));
+    };
+    const auto clean = [](const std::string& target) {
+        FileSystem::CreateDirectories(target + "/client");
+    };
+    const auto missing = [](const std::string&) {};
+    const std::string git = " is a git checkout; the launcher is never installed into one";
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::optional<std::string> problem;
+    } cases[] = {
+        {"git-folder", git_folder, git}, {"git-file", git_file, git},
+        {"client-git", client_git, git}, {"file", file, " is a file"},
+        {"clean", clean, std::nullopt},  {"missing", missing, std::nullopt},
+    };
+    for (const auto& test : cases) {
+        const std::string target = temp / test.name;
+        test.make(target);
+        const std::optional<std::string> expected =
+            test.problem ? std::optional(target + *test.problem) : std::nullopt;
+        EXPECT_EQ(FirstRun::Problem(target), expected) << test.name;
+    }
+}
+
+// A download folder holding a launcher build, and an install folder.
+class FirstRunInstallTest : public ::testing::Test {
+protected:
+    FirstRunInstallTest() {
+        FileSystem::CreateDirectories(source_);
+        FileSystem::WriteAllBytes(source_ + "/ashfenwarden-launcher", AsBytes("this build"));
+    }
+
+    std::string Read(std::string_view relative) const {
+        return std::string(AsText(FileSystem::ReadAllBytes(target_ + "/" + std::string(relative))));
+    }
+
+    test::TempDir temp_;
+    std::string source_ = temp_ / "download";
+    std::string target_ = temp_ / "installed";
+};
+
+TEST_F(FirstRunInstallTest, InstallsIntoAFreshFolderAndLeavesNoStaging) {
+    const std::string installed = FirstRun::Install(source_, target_, "linux-x64");
+    EXPECT_EQ(installed, target_ + "/ashfenwarden-launcher");
+    EXPECT_EQ(Read("ashfenwarden-launcher"), "this build");
+    struct stat status {};
+    ASSERT_EQ(::stat(installed.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0111, 0111u);
+    EXPECT_FALSE(FileSystem::EntryExists(target_ + "/.aw-launcher/setup"));
+    EXPECT_TRUE(FileSystem::FileExists(source_ + "/ashfenwarden-launcher")) << "copied, not moved";
+}
+
+TEST_F(FirstRunInstallTest, InstalledLauncherGoesAsideAndAStaleStagingFolderIsDropped) {
+    FileSystem::CreateDirectories(target_ + "/.aw-launcher/setup");
+    FileSystem::WriteAllBytes(target_ + "/.aw-launcher/setup/stale.so", AsBytes("stale"));
+    FileSystem::WriteAllBytes(target_ + "/ashfenwarden-launcher", AsBytes("installed build"));
+
+    FirstRun::Install(source_, target_, "linux-x64");
+    EXPECT_EQ(Read("ashfenwarden-launcher"), "this build");
+    EXPECT_EQ(Read("ashfenwarden-launcher.old"), "installed build");
+    EXPECT_EQ(Read(".aw-launcher/aside.txt"), "ashfenwarden-launcher.old\n");
+    EXPECT_FALSE(FileSystem::EntryExists(target_ + "/stale.so"));
+    EXPECT_FALSE(FileSystem::EntryExists(target_ + "/.aw-launcher/setup"));
+}
+
+TEST_F(FirstRunInstallTest, IncompleteDownloadOrRefusedFolderWritesNothing) {
+    ExpectThrows<InvalidDataError>(
+        [&] { FirstRun::Install(source_, target_, "win-x64"); },
+        "AshfenWarden.exe missing next to the launcher: unpack the whole download first");
+    EXPECT_EQ(FirstRun::Missing(source_, "win-x64"), std::vector<std::string>{"AshfenWarden.exe"});
+    EXPECT_TRUE(FirstRun::Missing(source_, "linux-x64").empty());
+    EXPECT_FALSE(FileSystem::EntryExists(target_));
+
+    FileSystem::CreateDirectories(target_ + "/client/.git");
+    ExpectThrows<InvalidOperationError>(
+        [&] { FirstRun::Install(source_, target_, "linux-x64"); },
+        target_ + " is a git checkout; the launcher is never installed into one");
+    EXPECT_FALSE(FileSystem::EntryExists(target_ + "/.aw-launcher"));
+    EXPECT_FALSE(FileSystem::EntryExists(target_ + "/ashfenwarden-launcher"));
+}
+
+}  // namespace
+}  // namespace aw

@@ -1,0 +1,239 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "support/ExpectThrows.h"
+#include "support/ImmutableFile.h"
+#include "support/ProcessProbe.h"
+#include "support/ProgramReport.h"
+#include "support/ScopedVariable.h"
+#include "support/TempDir.h"
+#include "support/TestPrograms.h"
+#include "updates/Errors.h"
+#include "updates/FileSystem.h"
+#include "updates/SelfUpdate.h"
+
+namespace aw {
+namespace {
+
+using test::ExpectThrows;
+
+// A launcher folder and a folder of new files to move into it.
+class SelfUpdateApplyTest : public ::testing::Test {
+protected:
+    SelfUpdateApplyTest() {
+        FileSystem::CreateDirectories(target_);
+        FileSystem::CreateDirectories(source_);
+    }
+
+    static void Put(const std::string& folder, std::string_view name, std::string_view content) {
+        FileSystem::WriteAllBytes(FileSystem::Join(folder, name), AsBytes(content));
+    }
+
+    static std::string Read(const std::string& folder, std::string_view name) {
+        return std::string(AsText(FileSystem::ReadAllBytes(FileSystem::Join(folder, name))));
+    }
+
+    std::string AsideList() const { return Read(target_, ".aw-launcher/aside.txt"); }
+
+    test::TempDir temp_;
+    std::string target_ = temp_ / "launcher";
+    std::string source_ = temp_ / "files";
+};
+
+TEST_F(SelfUpdateApplyTest, MovesEveryFileExecutableWithTheLauncherLast) {
+    for (const char* name : {"ashfenwarden-launcher", "b.so", "A.so", "\xc3\xa4.so"}) {
+        Put(source_, name, std::string("new ") + name);
+    }
+    EXPECT_EQ(SelfUpdate::Apply(target_, source_, "linux-x64", true),
+              (std::vector<std::string>{"A.so", "b.so", "\xc3\xa4.so", "ashfenwarden-launcher"}));
+    EXPECT_TRUE(FileSystem::ListFiles(source_).empty());
+    for (const char* name : {"ashfenwarden-launcher", "b.so", "A.so", "\xc3\xa4.so"}) {
+        EXPECT_EQ(Read(target_, name), std::string("new ") + name);
+        struct stat status {};
+        ASSERT_EQ(::stat(FileSystem::Join(target_, name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0111, 0111u) << name;
+    }
+    EXPECT_FALSE(FileSystem::EntryExists(target_ + "/.aw-launcher/aside.txt"));
+}
+
+TEST_F(SelfUpdateApplyTest, ExistingFilesGoAsideListedWithThePlatformsLineEnd) {
+    struct Case {
+        const char* platform;
+        const char* executable;
+        const char* library;
+        const char* list;
+        const char* old_executable;
+        const char* old_library;
+    };
+    const Case cases[] = {
+        {"linux-x64", "ashfenwarden-launcher", "libshape.so",
+         "earlier.old.so\nlibshape.old.so\nashfenwarden-launcher.old\n",
+         "ashfenwarden-launcher.old", "libshape.old.so"},
+        {"win-x64", "AshfenWarden.exe", "shape.dll",
+         "earlier.old.so\nshape.old.dll\r\nAshfenWarden.old.exe\r\n", "AshfenWarden.old.exe",
+         "shape.old.dll"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.platform);
+        FileSystem::RemoveTree(target_);
+        FileSystem::CreateDirectories(target_ + "/.aw-launcher");
+        Put(target_, ".aw-launcher/aside.txt", "earlier.old.so\n");
+        Put(target_, test.executable, "old launcher");
+        Put(target_, test.library, "old library");
+        Put(source_, test.executable, "new launcher");
+        Put(source_, test.library, "new library");
+        Put(source_, "added.bin", "added");
+
+        EXPECT_EQ(SelfUpdate::Apply(target_, source_, test.platform, true),
+                  (std::vector<std::string>{"added.bin", test.library, test.executable}));
+        EXPECT_EQ(AsideList(), test.list);
+        EXPECT_EQ(Read(target_, test.executable), "new launcher");
+        EXPECT_EQ(Read(target_, test.library), "new library");
+        EXPECT_EQ(Read(target_, "added.bin"), "added");
+        EXPECT_EQ(Read(target_, test.old_executable), "old launcher");
+        EXPECT_EQ(Read(target_, test.old_library), "old library");
+    }
+}
+
+TEST_F(SelfUpdateApplyTest, WithoutAsideExistingFilesAreReplaced) {
+    Put(target_, "ashfenwarden-launcher", "old");
+    Put(source_, "ashfenwarden-launcher", "new");
+    EXPECT_EQ(SelfUpdate::Apply(target_, source_, "linux-x64", false),
+              std::vector<std::string>{"ashfenwarden-launcher"});
+    EXPECT_EQ(Read(target_, "ashfenwarden-launcher"), "new");
+    EXPECT_EQ(FileSystem::ListFiles(target_), std::vector<std::string>{"ashfenwarden-launcher"});
+}
+
+TEST_F(SelfUpdateApplyTest, ExecutableIsFoundIgnoringCaseOrNothingMoves) {
+    Put(source_, "lib.so", "x");
+    ExpectThrows<InvalidDataError>([&] { SelfUpdate::Apply(target_, source_, "linux-x64", true); },
+                                   source_ + ": no ashfenwarden-launcher");
+    ExpectThrows<InvalidDataError>([&] { SelfUpdate::Apply(target_, source_, "win-x64", true); },
+                                   source_ + ": no AshfenWarden.exe");
+    EXPECT_TRUE(FileSystem::ListFiles(target_).empty());
+
+    Put(source_, "Ashfenwarden-Launcher", "x");
+    Put(source_, "z.so", "x");
+    EXPECT_EQ(SelfUpdate::Apply(target_, source_, "linux-x64", true),
+              (std::vector<std::string>{"lib.so", "z.so", "Ashfenwarden-Launcher"}));
+}
+
+// Ways to make a file that cannot be deleted: the immutable flag (refused
+// access), and a folder in its place (an I/O error).
+using Blocker = std::function<std::unique_ptr<test::ImmutableFile>(const std::string& path)>;
+
+const std::pair<const char*, Blocker> kBlockers[] = {
+    {"immutable file",
+     [](const std::string& path) {
+         FileSystem::WriteAllBytes(path, AsBytes("held"));
+         return std::make_unique<test::ImmutableFile>(path);
+     }},
+    {"folder in its place",
+     [](const std::string& path) {
+         FileSystem::CreateDirectories(path + "/inside");
+         return nullptr;
+     }},
+};
+
+bool Blocked(const std::unique_ptr<test::ImmutableFile>& immutable) {
+    if (immutable && !immutable->IsSet()) {
+        std::cout << "the immutable flag cannot be set here; that case is left out\n";
+        return false;
+    }
+    return true;
+}
+
+// True when `name` is `stem`, ".old-", 8 lower-case hexadecimal digits and
+// `end`: the aside name used when the ".old" one is held.
+bool IsFallback(std::string_view name, std::string_view stem, std::string_view end) {
+    const std::string prefix = std::string(stem) + ".old-";
+    if (!name.starts_with(prefix) || !name.ends_with(end) ||
+        name.size() != prefix.size() + 8 + end.size()) {
+        return false;
+    }
+    return name.substr(prefix.size(), 8).find_first_not_of("0123456789abcdef") ==
+           std::string_view::npos;
+}
+
+TEST(SelfUpdateAsideNameTest, OldGoesBeforeTheExtension) {
+    const test::TempDir temp;
+    const std::pair<std::string, std::string> cases[] = {
+        {"AshfenWarden.exe", "AshfenWarden.old.exe"},
+        {"ashfenwarden-launcher", "ashfenwarden-launcher.old"},
+        {"libQt6Core.so.6", "libQt6Core.so.old.6"},
+    };
+    for (const auto& [name, aside] : cases) {
+        EXPECT_EQ(SelfUpdate::AsideName(temp / name), temp / aside);
+    }
+}
+
+TEST(SelfUpdateAsideNameTest, EarlierAsideFileIsDeletedOrAvoidedWhenItCannotBe) {
+    const test::TempDir temp;
+    const std::string old = temp / "AshfenWarden.old.exe";
+    FileSystem::WriteAllBytes(old, AsBytes("earlier"));
+    EXPECT_EQ(SelfUpdate::AsideName(temp / "AshfenWarden.exe"), old);
+    EXPECT_FALSE(FileSystem::EntryExists(old));
+
+    for (const auto& [name, block] : kBlockers) {
+        SCOPED_TRACE(name);
+        auto immutable = block(old);
+        if (!Blocked(immutable)) {
+            continue;
+        }
+        const std::string first = SelfUpdate::AsideName(temp / "AshfenWarden.exe");
+        EXPECT_TRUE(IsFallback(first, temp / "AshfenWarden", ".exe")) << first;
+        EXPECT_NE(SelfUpdate::AsideName(temp / "AshfenWarden.exe"), first) << "fresh every time";
+        EXPECT_TRUE(FileSystem::EntryExists(old));
+        immutable.reset();
+        FileSystem::RemoveTree(old);
+    }
+}
+
+TEST_F(SelfUpdateApplyTest, HeldAsideFileOfAnEarlierSwapIsLeftAlone) {
+    const std::string held = target_ + "/ashfenwarden-launcher.old";
+    const auto immutable = kBlockers[0].second(held);
+    if (!immutable->IsSet()) {
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
+    Put(target_, "ashfenwarden-launcher", "old launcher");
+    Put(source_, "ashfenwarden-launcher", "new launcher");
+    SelfUpdate::Apply(target_, source_, "linux-x64", true);
+
+    const std::string list = AsideList();
+    EXPECT_TRUE(IsFallback(list, "ashfenwarden-launcher", "\n")) << list;
+    EXPECT_EQ(Read(target_, list.substr(0, list.size() - 1)), "old launcher");
+    EXPECT_EQ(Read(target_, "ashfenwarden-launcher.old"), "held");
+    EXPECT_EQ(Read(target_, "ashfenwarden-launcher"), "new launcher");
+}
+
+TEST(SelfUpdateStartInsteadTest, StartsDirectlyWithTheArgumentsAndTheVariableSet) {
+    const test::TempDir temp;
+    const std::string exe = temp / "launcher folder/ashfenwarden-launcher";
+    test::CopyProgram(test::TestPrograms::kFakeLauncher, exe);
+    const std::string report = temp / "report";
+    const test::ScopedVariable report_variable("AW_TEST_LAUNCHER_REPORT", report);
+    const test::ScopedVariable inherited("AW_LAUNCHER_UPDATED", "inherited");
+    const std::vector<std::string> arguments = {
+        "--root", "C:\\Games\\Ashfen Warden\\", "say \"hi\"", "it's", "$HOME `id`", "",
+    };
+
+    SelfUpdate::StartInstead(exe, arguments, "AW_LAUNCHER_UPDATED", "2.0.0");
+    const test::ProgramReport started = test::ProgramReport::WaitFor(report);
+    EXPECT_EQ(started.Arguments, arguments);
+    EXPECT_EQ(started.Values("AW_LAUNCHER_UPDATED"), std::vector<std::string>{"2.0.0"});
+    EXPECT_EQ(started.WorkingFolder, std::filesystem::canonical(temp / "launcher folder"));
+}
+
+TEST(SelfUpdateStartInsteadTest, RefusedStartFailsWithItsError) {
+    const test::TempDir temp;
+    ExpectThrows<FileNotFoundError>(
+        [&] { SelfUpdate::StartInstead(temp / "missing", {}, "AW_LAUNCHER_UPDATED", "2.0.0"); },
+        temp / "missing" + ": No such file or directory");
+}
+
+}  // namespace
+}  // namespace aw

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/ImmutableFile.h"
+#include "support/TempDir.h"
+#include "updates/FileSystem.h"
+#include "updates/SelfUpdate.h"
+
+namespace aw {
+namespace {
+
+using namespace std::string_literals;
+
+// A launcher folder with the state an earlier swap left.
+class SelfUpdateCleanupTest : public ::testing::Test {
+protected:
+    SelfUpdateCleanupTest() { FileSystem::CreateDirectories(state_); }
+
+    void Put(std::string_view relative, std::string_view content = "x") const {
+        const std::string path = FileSystem::Join(launcher_, relative);
+        FileSystem::CreateDirectories(FileSystem::Parent(path));
+        FileSystem::WriteAllBytes(path, AsBytes(content));
+    }
+
+    bool Exists(std::string_view relative) const {
+        return FileSystem::EntryExists(FileSystem::Join(launcher_, relative));
+    }
+
+    std::vector<std::string> Folders() const {
+        std::vector<std::string> names = FileSystem::ListDirectories(state_);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    test::TempDir temp_;
+    std::string launcher_ = temp_ / "launcher";
+    std::string state_ = temp_ / "launcher/.aw-launcher";
+};
+
+TEST_F(SelfUpdateCleanupTest, NothingToDoWithoutTheStateFolder) {
+    FileSystem::RemoveTree(state_);
+    EXPECT_EQ(SelfUpdate::Cleanup(launcher_, "1.0.5"), 0);
+    EXPECT_FALSE(Exists(".aw-launcher"));
+}
+
+TEST_F(SelfUpdateCleanupTest, DeletesOnlyListedPlainNamesThatHoldOld) {
+    for (const char* name :
+         {"x.old.dll", "x.dll", "sub/x.old.dll", "back\\x.old.dll", "a", "launcher.old.exe"}) {
+        Put(name);
+    }
+    // A NUL would cut "a\0.old" down to "a" on its way to the system.
+    const std::string list =
+        "x.old.dll\n"
+        "sub/x.old.dll\r\n"
+        "x.dll\n"
+        "\n"
+        "x.old.dll\r"
+        "back\\x.old.dll\n"
+        "a\0.old\n"
+        "missing.old\n"
+        "launcher.old.exe\r\n"s;
+    Put(".aw-launcher/aside.txt", list);
+
+    EXPECT_EQ(SelfUpdate::Cleanup(launcher_, "1.0.5"), 0);
+    EXPECT_FALSE(Exists("x.old.dll"));
+    EXPECT_FALSE(Exists("launcher.old.exe"));
+    for (const char* name : {"x.dll", "sub/x.old.dll", "back\\x.old.dll", "a"}) {
+        EXPECT_TRUE(Exists(name)) << name;
+    }
+    EXPECT_FALSE(Exists(".aw-launcher")) << "emptied, so deleted";
+}
+
+TEST_F(SelfUpdateCleanupTest, FilesThatCannotBeDeletedStayListedAndCounted) {
+    Put("gone.old.dll");
+    Put("held.old.dll", "held");
+    const test::ImmutableFile held(launcher_ + "/held.old.dll");
+    if (!held.IsSet()) {
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
+    FileSystem::CreateDirectories(launcher_ + "/folder.old/inside");
+    Put(".aw-launcher/aside.txt", "held.old.dll\ngone.old.dll\nfolder.old\nsub/skipped.old\n");
+
+    EXPECT_EQ(SelfUpdate::Cleanup(launcher_, "1.0.5"), 2);
+    EXPECT_FALSE(Exists("gone.old.dll"));
+    EXPECT_EQ(AsText(FileSystem::ReadAllBytes(state_ + "/aside.txt")),
+              "held.old.dll\nfolder.old\n");
+    EXPECT_FALSE(Exists(".aw-launcher/aside.txt.new"));
+}
+
+TEST_F(SelfUpdateCleanupTest, OnlyFoldersOfNewerVersionsStay) {
+    const struct {
+        const char* current;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"1.0.5", {"1.10.0", "9.9.9"}},
+        {"9.9.9", {}},
+        {"1.0", {}},  // not a version: nothing is newer
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.current);
+        for (const char* folder :
+             {"9.9.9", "1.10.0", "1.0.5", "1.0.4", "setup", "local", "1.0.5.1", "v9.9.9"}) {
+            Put(std::string(".aw-launcher/") + folder + "/files/ashfenwarden-launcher");
+        }
+        EXPECT_EQ(SelfUpdate::Cleanup(launcher_, test.current), 0);
+        if (test.kept.empty()) {
+            EXPECT_FALSE(Exists(".aw-launcher"));
+        } else {
+            EXPECT_EQ(Folders(), test.kept);
+        }
+    }
+}
+
+TEST_F(SelfUpdateCleanupTest, FolderThatCannotBeDeletedIsLeftForLater) {
+    Put(".aw-launcher/setup/ashfenwarden-launcher");
+    const test::ImmutableFile held(state_ + "/setup/ashfenwarden-launcher");
+    if (!held.IsSet()) {
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
+    Put(".aw-launcher/1.0.4/launcher.tar.zst");
+    EXPECT_EQ(SelfUpdate::Cleanup(launcher_, "1.0.5"), 0);
+    EXPECT_EQ(Folders(), std::vector<std::string>{"setup"});
+}
+
+}  // namespace
+}  // namespace aw
