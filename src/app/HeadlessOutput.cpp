@@ -4,7 +4,7 @@
 
 #include "app/Headless.h"
 #include "app/StandardOutput.h"
-#include "core/LineEnd.h"
+#include "updates/LineEnd.h"
 
 namespace aw::Headless {
 

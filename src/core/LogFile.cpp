@@ -1,6 +1,6 @@
 #include "core/LogFile.h"
 
-#include "core/LineEnd.h"
+#include "updates/LineEnd.h"
 #include "updates/Bytes.h"
 #include "updates/Errors.h"
 #include "updates/File.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/LauncherSettings.h"
-#include "core/LineEnd.h"
+#include "updates/LineEnd.h"
 #include "updates/Bytes.h"
 
 // The JSON form of launcher.json: one object with "installFolder" and

@@ -1,5 +1,7 @@
 #include "updates/FormatJson.h"
 
+#include "updates/LineEnd.h"
+
 #include "updates/BuildSettings.h"
 #include "updates/JsonMapping.h"
 #include "updates/JsonRawValue.h"
@@ -183,10 +185,6 @@ T Read(std::span<const std::byte> json) {
     return value;
 }
 
-std::string_view LineEnd(std::string_view platform) {
-    return platform == "win-x64" ? "\r\n" : "\n";
-}
-
 template <class T>
 Bytes Write(const T& value, std::string_view line_end) {
     static_assert(!kTypeName<T>.empty(), "not a document type of the update files");
@@ -197,7 +195,7 @@ Bytes Write(const T& value, std::string_view line_end) {
 
 template <class T>
 Bytes Write(const T& value) {
-    return Write(value, LineEnd(BuildSettings::Platform));
+    return Write(value, LineEnd());
 }
 
 #define AW_FORMAT_JSON_DOCUMENT(T)                                      \

@@ -45,10 +45,6 @@ namespace aw::Format {
 template <class T>
 T Read(std::span<const std::byte> json);
 
-// The line end of the update files on `platform`: "\r\n" for "win-x64", "\n"
-// otherwise.
-std::string_view LineEnd(std::string_view platform);
-
 // The document of `value` as UTF-8 without byte-order mark: two spaces per
 // level, every member and element on its own line, `line_end` ("\n" or
 // "\r\n") between lines and none at the end; members in declared order, those

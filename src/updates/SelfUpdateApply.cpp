@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "updates/LineEnd.h"
 #include "updates/Errors.h"
 #include "updates/File.h"
 #include "updates/FileSystem.h"
@@ -63,7 +64,7 @@ std::vector<std::string> SelfUpdate::Apply(const std::string& target_folder,
         Prepare(from);
         if (aside && FileSystem::EntryExists(to)) {
             const std::string old = AsideName(to);
-            ListAside(list, FileSystem::FileName(old), Format::LineEnd(platform));
+            ListAside(list, FileSystem::FileName(old), LineEnd(platform));
             FileSystem::Move(to, old, false);
             FileSystem::Move(from, to, false);
         } else {

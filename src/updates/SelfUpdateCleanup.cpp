@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "updates/LineEnd.h"
 #include "updates/BuildSettings.h"
 #include "updates/FileSystem.h"
 #include "updates/FormatJson.h"
@@ -52,7 +53,7 @@ std::vector<std::string> RemoveAsideFiles(const std::string& launcher_folder,
     std::string text;
     for (const std::string& line : left) {
         text += line;
-        text += Format::LineEnd(BuildSettings::Platform);
+        text += LineEnd(BuildSettings::Platform);
     }
     FileSystem::ReplaceDurably(list, AsBytes(text));
     return left;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "updates/BuildSettings.h"
+#include "updates/LineEnd.h"
 #include "updates/FormatJson.h"
 
 namespace aw {
@@ -182,15 +183,15 @@ TEST(FormatJsonWriteTest, SkipListLayout) {
 }
 
 TEST(FormatJsonWriteTest, LineEndsFollowThePlatform) {
-    EXPECT_EQ(Format::LineEnd("win-x64"), "\r\n");
-    EXPECT_EQ(Format::LineEnd("linux-x64"), "\n");
+    EXPECT_EQ(LineEnd("win-x64"), "\r\n");
+    EXPECT_EQ(LineEnd("linux-x64"), "\n");
     std::string crlf;
     for (const char c : kSampleStateText) {
         crlf += c == '\n' ? "\r\n" : std::string(1, c);
     }
     EXPECT_EQ(Written(SampleState(), "\r\n"), crlf);
     EXPECT_EQ(Format::Write(SampleState()),
-              Format::Write(SampleState(), Format::LineEnd(BuildSettings::Platform)));
+              Format::Write(SampleState(), LineEnd(BuildSettings::Platform)));
 }
 
 TEST(FormatJsonWriteTest, MembersGoOutInDeclaredOrder) {

@@ -6,8 +6,9 @@
 
 namespace aw {
 
-// The line end of text written for people on `platform`: CR LF on "win-x64",
-// LF elsewhere. Log lines and console lines end with it.
+// The line end of text files and lines written on `platform`: CR LF on
+// "win-x64", LF elsewhere. Documents, lists, log lines and console lines end
+// their lines with it.
 constexpr std::string_view LineEnd(std::string_view platform = BuildSettings::Platform) noexcept {
     return platform == "win-x64" ? "\r\n" : "\n";
 }
