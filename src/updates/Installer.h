@@ -120,9 +120,10 @@ public:
 
     // The signed and validated channel file. On an undecided FallbackSource
     // the saved address (Primary) gets the saved-address limit; when it fails
-    // for any reason but the caller's cancellation, the built-in address
-    // (Secondary) is read and serves the run, and two lines are logged. The
-    // first success decides the source; a failure leaves it undecided. Throws
+    // with a disk, network, HTTP, data, refusal or time-limit error and the
+    // caller has not cancelled, the built-in address (Secondary) is read
+    // instead and serves the run, and two lines are logged. The first success
+    // decides the source; a failure leaves it undecided. Throws
     // UpdateRefusedException "<source>: the channel file is not signed by a
     // Ashfen Warden release key", InvalidDataError for a channel file or
     // signature file that does not parse or breaks the rules, the source's
@@ -149,15 +150,19 @@ public:
     UpdatePlan CheckAsync(const std::string& folder, const std::stop_token& cancel);
 
 private:
+    // The channel file of one source, its signature checked before it is
+    // parsed.
     ChannelFile ReadChannelFromAsync(const IReleaseSource& source,
                                      const std::stop_token& cancel) const;
     FileMap ReadDeltaAsync(const FileRef& ref, const ChannelFile& channel,
                            const InstalledState& installed, const std::stop_token& cancel);
     Manifest ReadManifestAsync(const FileRef& ref, const ChannelFile& channel,
                                const std::stop_token& cancel);
+    // The plan for reaching `files` from what the folder holds.
     static UpdatePlan Plan(const std::string& folder, ChannelFile channel,
                            std::optional<InstalledState> installed, FileMap files,
                            std::vector<PackRef> packs);
+    // The plan of a folder that needs nothing: up to date, or skipped.
     static UpdatePlan Done(ChannelFile channel, std::optional<InstalledState> installed,
                            bool up_to_date);
     void Log(std::string_view line) const;

@@ -14,8 +14,8 @@ const FileEntry* Find(const std::optional<InstalledState>& installed, const std:
     return found == installed->Files->end() ? nullptr : &found->second;
 }
 
-// What the download of `path` moves: its patch when the installed file has
-// one, else its compressed object.
+// What the download of `entry` moves: the patch from the installed file when
+// the release has one, else the compressed object.
 std::int64_t FetchBytes(const FileEntry& entry, const FileEntry* old) {
     if (old != nullptr && entry.Patches) {
         const auto patch = entry.Patches->find(old->Sha256);
@@ -31,7 +31,9 @@ std::int64_t FetchBytes(const FileEntry& entry, const FileEntry* old) {
 UpdatePlan Installer::Plan(const std::string& folder, ChannelFile channel,
                            std::optional<InstalledState> installed, FileMap files,
                            std::vector<PackRef> packs) {
-    UpdatePlan plan{std::move(channel), std::move(installed), {}, {}, {}, 0, 0, false, false};
+    UpdatePlan plan;
+    plan.Channel = std::move(channel);
+    plan.Installed = std::move(installed);
     const PathRules::Resolver in_folder(folder);
     for (const auto& [path, entry] : files) {
         if (entry.Link) {
@@ -69,9 +71,13 @@ UpdatePlan Installer::Plan(const std::string& folder, ChannelFile channel,
 
 UpdatePlan Installer::Done(ChannelFile channel, std::optional<InstalledState> installed,
                            bool up_to_date) {
-    FileMap files = installed ? *installed->Files : FileMap();
-    return UpdatePlan{std::move(channel), std::move(installed), std::move(files), {}, {}, 0, 0,
-                      up_to_date,         !up_to_date};
+    UpdatePlan plan;
+    plan.Files = installed ? *installed->Files : FileMap();
+    plan.Channel = std::move(channel);
+    plan.Installed = std::move(installed);
+    plan.UpToDate = up_to_date;
+    plan.Skipped = !up_to_date;
+    return plan;
 }
 
 }  // namespace aw
