@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "updates/Decimal.h"
+#include "updates/DurationText.h"
 #include "updates/Errors.h"
 #include "updates/File.h"
 #include "updates/FileSystem.h"
@@ -11,13 +12,6 @@
 namespace aw {
 
 namespace {
-
-std::string DurationText(std::chrono::milliseconds duration) {
-    if (duration.count() % 1000 == 0) {
-        return Decimal(duration.count() / 1000) + " s";
-    }
-    return Decimal(duration.count()) + " ms";
-}
 
 // Sends one GET through `client` under `attempt`, turning a stop of the
 // attempt's own timer into TimeoutError `limit_message`.

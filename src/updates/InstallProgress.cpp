@@ -1,5 +1,7 @@
 #include "updates/InstallProgress.h"
 
+#include "updates/RecordText.h"
+
 namespace aw {
 
 const char* ToString(InstallPhase phase) {
@@ -15,14 +17,16 @@ const char* ToString(InstallPhase phase) {
 }
 
 std::string ToString(const InstallProgress& progress) {
-    return std::string("InstallProgress { Phase = ") + ToString(progress.Phase) +
-           ", Done = " + std::to_string(progress.Done) +
-           ", Total = " + std::to_string(progress.Total) +
-           ", File = " + progress.File.value_or("") +
-           ", FileDone = " + std::to_string(progress.FileDone) +
-           ", FileTotal = " + std::to_string(progress.FileTotal) +
-           ", Files = " + std::to_string(progress.Files) +
-           ", FilesTotal = " + std::to_string(progress.FilesTotal) + " }";
+    return RecordText("InstallProgress")
+        .Add("Phase", ToString(progress.Phase))
+        .Add("Done", progress.Done)
+        .Add("Total", progress.Total)
+        .AddOptional("File", progress.File)
+        .Add("FileDone", progress.FileDone)
+        .Add("FileTotal", progress.FileTotal)
+        .Add("Files", progress.Files)
+        .Add("FilesTotal", progress.FilesTotal)
+        .Take();
 }
 
 }  // namespace aw

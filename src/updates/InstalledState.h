@@ -22,4 +22,9 @@ struct InstalledState {
     bool operator==(const InstalledState&) const = default;
 };
 
+// "InstalledState { Schema = 1, Version = ..., Serial = ..., Platform = ...,
+// Installed = <date-time>, Files = [n entries], Previous = ... }" (RecordText's
+// form: a member that is none prints as nothing).
+std::string ToString(const InstalledState& state);
+
 }  // namespace aw

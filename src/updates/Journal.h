@@ -26,4 +26,9 @@ struct Journal {
     bool operator==(const Journal&) const = default;
 };
 
+// "Journal { Schema = 1, Kind = ..., From = ..., To = ..., Source = ...,
+// Backup = ..., Steps = [n entries], State = InstalledState { ... },
+// Skip = [n entries] }" (RecordText's form).
+std::string ToString(const Journal& journal);
+
 }  // namespace aw

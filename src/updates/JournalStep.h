@@ -14,4 +14,7 @@ struct JournalStep {
     bool operator==(const JournalStep&) const = default;
 };
 
+// "JournalStep { Op = ..., Path = ..., Link = ... }" (RecordText's form).
+std::string ToString(const JournalStep& step);
+
 }  // namespace aw

@@ -19,4 +19,8 @@ struct LoginFile {
     bool operator==(const LoginFile&) const = default;
 };
 
+// "LoginFile { Schema = 1, Serial = ..., Login = [n entries] }" (RecordText's
+// form).
+std::string ToString(const LoginFile& file);
+
 }  // namespace aw

@@ -12,4 +12,7 @@ struct LoginValues {
     bool operator==(const LoginValues&) const = default;
 };
 
+// "LoginValues { Build = ..., AssetsHash = ... }".
+std::string ToString(const LoginValues& values);
+
 }  // namespace aw

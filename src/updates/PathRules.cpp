@@ -140,18 +140,27 @@ std::optional<std::string> LinkProblem(std::string_view path, std::string_view t
     });
 }
 
-std::string Resolve(std::string_view root, std::string_view path) {
-    Check(path);
+Resolver::Resolver(std::string_view root) : prefix_(FileSystem::FullPath(root)) {
     const char separator = FileSystem::Separator();
-    std::string relative(path);
-    std::ranges::replace(relative, '/', separator);
-    std::string full = FileSystem::FullPath(FileSystem::Join(root, relative));
-    std::string prefix = FileSystem::FullPath(root);
-    while (!prefix.empty() && prefix.back() == separator) {
-        prefix.pop_back();
+    while (!prefix_.empty() && prefix_.back() == separator) {
+        prefix_.pop_back();
     }
-    prefix += separator;
-    if (!Unicode::StartsWithIgnoreCase(full, prefix)) {
+    prefix_ += separator;
+}
+
+std::string Resolver::Resolve(std::string_view path) const {
+    Check(path);
+    std::string full = prefix_;
+    full += path;
+    std::replace(full.begin() + static_cast<std::ptrdiff_t>(prefix_.size()), full.end(), '/',
+                 FileSystem::Separator());
+    return full;
+}
+
+std::string Resolve(std::string_view root, std::string_view path) {
+    const Resolver resolver(root);
+    const std::string full = FileSystem::FullPath(resolver.Resolve(path));
+    if (!Unicode::StartsWithIgnoreCase(full, resolver.Prefix())) {
         throw InvalidDataError("refused path " + Quoted(path) + ": it leaves the folder");
     }
     return full;

@@ -49,6 +49,26 @@ std::optional<std::string> LinkProblem(std::string_view path, std::string_view t
 // root that has no full path.
 std::string Resolve(std::string_view root, std::string_view path);
 
+// Resolve for many paths under one root, which is made a full path once.
+// A path that passes Check has no "." or ".." segment, no empty one and no
+// leading '/', so joined to the root's full path it already is a full path in
+// normal form under the root: the text Resolve gives, without its second
+// look at the result. For the loops over whole releases.
+class Resolver {
+  public:
+    // Throws FullPath's errors for a root that has no full path.
+    explicit Resolver(std::string_view root);
+
+    // Resolve(root, path). Throws InvalidDataError as Check does.
+    std::string Resolve(std::string_view path) const;
+
+    // The root's full path without trailing separators, then one separator.
+    const std::string& Prefix() const noexcept { return prefix_; }
+
+  private:
+    std::string prefix_;
+};
+
 namespace detail {
 
 // Lets hash maps keyed by std::string be searched with a std::string_view.

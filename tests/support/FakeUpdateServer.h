@@ -35,7 +35,7 @@ struct FakeFault {
     // The status line's reason phrase; none sends the usual one. A phrase of
     // its own (an empty one too) is written by hand and closes the connection
     // after the answer; plain HTTP only.
-    std::optional<std::string> Reason;
+    std::optional<std::string> Reason{};
     // Wait this long before the headers.
     Duration StallBeforeHeaders{0};
     // Wait this long after the headers, before the first byte of the body.

@@ -14,7 +14,7 @@ namespace {
 struct EncoderDeleter {
     void operator()(ZSTD_CCtx* encoder) const noexcept { ZSTD_freeCCtx(encoder); }
 };
-using Encoder = std::unique_ptr<ZSTD_CCtx, EncoderDeleter>;
+using EncoderPtr = std::unique_ptr<ZSTD_CCtx, EncoderDeleter>;
 
 std::size_t Checked(std::size_t code) {
     if (ZSTD_isError(code)) {
@@ -24,14 +24,22 @@ std::size_t Checked(std::size_t code) {
     return code;
 }
 
-Encoder CreateEncoder(int level) {
-    Encoder encoder(ZSTD_createCCtx());
-    if (!encoder) {
+// This thread's encoder, set back to `level` with checksums and nothing else.
+// Release trees compress thousands of small files; a fresh context for each
+// would cost more than the compression.
+ZSTD_CCtx* Configured(ZSTD_CCtx* encoder, int level) {
+    if (encoder == nullptr) {
         throw std::bad_alloc();
     }
-    Checked(ZSTD_CCtx_setParameter(encoder.get(), ZSTD_c_compressionLevel, level));
-    Checked(ZSTD_CCtx_setParameter(encoder.get(), ZSTD_c_checksumFlag, 1));
+    Checked(ZSTD_CCtx_reset(encoder, ZSTD_reset_session_and_parameters));
+    Checked(ZSTD_CCtx_setParameter(encoder, ZSTD_c_compressionLevel, level));
+    Checked(ZSTD_CCtx_setParameter(encoder, ZSTD_c_checksumFlag, 1));
     return encoder;
+}
+
+ZSTD_CCtx* Encoder(int level) {
+    thread_local const EncoderPtr encoder(ZSTD_createCCtx());
+    return Configured(encoder.get(), level);
 }
 
 Bytes CompressWith(ZSTD_CCtx* encoder, std::span<const std::byte> data) {
@@ -55,26 +63,28 @@ std::size_t Step(ZSTD_CCtx* encoder, Bytes& frame, ZSTD_inBuffer& input, ZSTD_En
 }  // namespace
 
 Bytes Compress(std::span<const std::byte> data, int level) {
-    return CompressWith(CreateEncoder(level).get(), data);
+    return CompressWith(Encoder(level), data);
 }
 
 Bytes CompressStreamed(std::span<const std::byte> data, int window_log) {
-    const Encoder encoder = CreateEncoder(1);
-    Checked(ZSTD_CCtx_setParameter(encoder.get(), ZSTD_c_windowLog, window_log));
+    ZSTD_CCtx* const encoder = Encoder(1);
+    Checked(ZSTD_CCtx_setParameter(encoder, ZSTD_c_windowLog, window_log));
     Bytes frame(ZSTD_compressBound(data.size()) + ZSTD_CStreamOutSize());
     ZSTD_outBuffer output{frame.data(), frame.size(), 0};
     ZSTD_inBuffer input{data.data(), data.size(), 0};
     // Ending in the first call would let zstd learn the size and shrink the
     // window to it; a stream never knows its size up front.
-    Checked(ZSTD_compressStream2(encoder.get(), &output, &input, ZSTD_e_continue));
+    Checked(ZSTD_compressStream2(encoder, &output, &input, ZSTD_e_continue));
     ZSTD_inBuffer nothing{nullptr, 0, 0};
-    while (Checked(ZSTD_compressStream2(encoder.get(), &output, &nothing, ZSTD_e_end)) != 0) {
+    while (Checked(ZSTD_compressStream2(encoder, &output, &nothing, ZSTD_e_end)) != 0) {
     }
     frame.resize(output.pos);
     return frame;
 }
 
-StreamEncoder::StreamEncoder(int level) : encoder_(CreateEncoder(level).release()) {}
+StreamEncoder::StreamEncoder(int level) : encoder_(ZSTD_createCCtx()) {
+    Configured(encoder_.get(), level);
+}
 
 StreamEncoder::~StreamEncoder() = default;
 
@@ -96,15 +106,33 @@ Bytes StreamEncoder::Finish() {
     return std::move(frame_);
 }
 
+Bytes RepeatedByte(std::byte value, std::int64_t count) {
+    // Built by hand: one RLE block per 128 KiB, so that a frame of any size
+    // costs four bytes a block and no compression at all.
+    constexpr std::int64_t kBlock = 128 * 1024;
+    Bytes frame{std::byte{0x28}, std::byte{0xB5}, std::byte{0x2F}, std::byte{0xFD},
+                // No content size, no checksum, and a window of 2^17 bytes.
+                std::byte{0x00}, std::byte{(17 - 10) << 3}};
+    for (std::int64_t left = count; left > 0 || frame.size() == 6; left -= kBlock) {
+        const auto size = static_cast<std::uint32_t>(std::min(left, kBlock));
+        const std::uint32_t header = (size << 3) | (1u << 1) | (left <= kBlock ? 1u : 0u);
+        frame.push_back(static_cast<std::byte>(header & 0xFF));
+        frame.push_back(static_cast<std::byte>((header >> 8) & 0xFF));
+        frame.push_back(static_cast<std::byte>((header >> 16) & 0xFF));
+        frame.push_back(value);
+    }
+    return frame;
+}
+
 Bytes Patch(std::span<const std::byte> old_data, std::span<const std::byte> new_data, int level) {
-    const Encoder encoder = CreateEncoder(level);
+    ZSTD_CCtx* const encoder = Encoder(level);
     const std::size_t longest = std::max<std::size_t>({old_data.size(), new_data.size(), 1024});
     // Like zstd's own patch-from: a window twice the larger file, so that the
     // end of the new file still reaches the start of the old one.
     const int window_log = static_cast<int>(std::bit_width(longest));
-    Checked(ZSTD_CCtx_setParameter(encoder.get(), ZSTD_c_windowLog, window_log));
-    Checked(ZSTD_CCtx_refPrefix(encoder.get(), old_data.data(), old_data.size()));
-    return CompressWith(encoder.get(), new_data);
+    Checked(ZSTD_CCtx_setParameter(encoder, ZSTD_c_windowLog, window_log));
+    Checked(ZSTD_CCtx_refPrefix(encoder, old_data.data(), old_data.size()));
+    return CompressWith(encoder, new_data);
 }
 
 }  // namespace aw::test::ZstdEncode

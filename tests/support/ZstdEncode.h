@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -17,6 +18,16 @@ Bytes Compress(std::span<const std::byte> data, int level = 3);
 // One frame made the way a stream is compressed: no size in the header and a
 // window of 2^window_log bytes declared (up to 31), whatever the data's size.
 Bytes CompressStreamed(std::span<const std::byte> data, int window_log);
+
+// One frame that decompresses to `count` copies of `value`, made of RLE
+// blocks without compressing anything: a cheap frame of any size, for the
+// bounds that decompressed files must keep.
+Bytes RepeatedByte(std::byte value, std::int64_t count);
+
+// One frame that decompresses to `count` copies of `value`, made of RLE
+// blocks without compressing anything: a cheap frame of any size, for the
+// bounds that decompressed files must keep.
+Bytes RepeatedByte(std::byte value, std::int64_t count);
 
 // A patch that rebuilds `new_data` from `old_data` (zstd's patch-from mode:
 // old_data is the raw-content prefix of the frame), with a window that covers

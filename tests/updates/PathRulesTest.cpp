@@ -217,6 +217,11 @@ TEST(PathRulesTest, ResolveRefusesWhatCheckRefuses) {
               "refused path \"../x\": a '..' segment");
     EXPECT_EQ(test::ThrownMessage<InvalidDataError>([] { PathRules::Resolve("/r", "/etc/x"); }),
               "refused path \"/etc/x\": an absolute path");
+    const PathRules::Resolver resolver("/r");
+    EXPECT_EQ(test::ThrownMessage<InvalidDataError>([&] { resolver.Resolve("a//b"); }),
+              "refused path \"a//b\": an empty segment");
+    EXPECT_EQ(test::ThrownMessage<InvalidDataError>([&] { resolver.Resolve("a/./b"); }),
+              "refused path \"a/./b\": a '.' segment");
 }
 
 TEST(PathRulesTest, EveryAcceptedPathResolvesUnderTheRoot) {
@@ -239,6 +244,7 @@ TEST(PathRulesTest, EveryAcceptedPathResolvesUnderTheRoot) {
             ASSERT_EQ(PathRules::Problem(path), std::nullopt);
             const std::string full = PathRules::Resolve(root, path);
             EXPECT_EQ(full, prefix + (prefix == "/" ? "" : "/") + path);
+            EXPECT_EQ(PathRules::Resolver(root).Resolve(path), full);
         }
     }
 }

@@ -1,0 +1,73 @@
+// The update check of an installed folder of 100,000 small files against the
+// full manifest of a release with the same files, served by the fake update
+// server: channel, manifest fetch, decompression, parse, validation and the
+// plan, which finds nothing to fetch. The reference is find listing every
+// file's size in the same folder, the least that any check of lengths costs.
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "BenchSupport.h"
+#include "support/FakeUpdateServer.h"
+#include "support/ReleaseBuilder.h"
+#include "support/TempDir.h"
+#include "support/TestSigner.h"
+#include "updates/Decimal.h"
+#include "updates/HttpSource.h"
+#include "updates/Installer.h"
+
+namespace aw::bench {
+namespace {
+
+constexpr int kFiles = 100'000;
+constexpr int kRuns = 5;
+
+// Small files of different content, 100 to a folder.
+std::map<std::string, std::string> SmallFiles() {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < kFiles; ++i) {
+        files.emplace(
+            "data/pack_" + Decimal(i / 100) + "/asset_" + Decimal(i) + ".bin",
+            "asset " + Decimal(i) + std::string(static_cast<std::size_t>(40 + i % 200), 'x'));
+    }
+    return files;
+}
+
+}  // namespace
+}  // namespace aw::bench
+
+int main() {
+    using namespace aw;
+    const test::TempDir temp;
+    const auto files = bench::SmallFiles();
+    // Two releases with the same files and no delta: the check reads the full
+    // manifest and compares every entry with the folder.
+    const test::ReleaseTree tree =
+        test::ReleaseBuilder{.Releases = {{.Version = "2024.5.17.1", .Files = files},
+                                          {.Version = "2024.5.18.1", .Files = files}},
+                             .Deltas = false}
+            .Build(temp / "server");
+    const std::string client = temp / "client";
+    tree.Install(client, "2024.5.17.1");
+    const test::FakeUpdateServer server(tree.Folder());
+    Installer installer(std::make_shared<HttpSource>(*Url::Parse(server.Url())), "linux-x64",
+                        test::TestSigner::Development().Keys());
+    std::printf("%d files, manifest of %lld bytes compressed\n", bench::kFiles,
+                static_cast<long long>(tree.Channel().Manifests.at("linux-x64").Size));
+
+    const auto check = [&] {
+        const UpdatePlan plan = installer.CheckAsync(client, {});
+        if (!plan.ToFetch.empty() || plan.UpToDate || plan.Files.size() != files.size()) {
+            throw std::runtime_error("the check should find every file in place");
+        }
+    };
+    const std::string find = "find '" + client + "' -type f -printf '%s\\n' >/dev/null";
+    check();  // both start with a warm cache
+    bench::TimeCommand(find);
+    const bench::Seconds ours = bench::BestOf(bench::kRuns, check);
+    const bench::Seconds reference = bench::BestOf(bench::kRuns, [&] { bench::TimeCommand(find); });
+    bench::ReportRatio("Installer.CheckAsync 100,000 files vs find -printf %s", ours, reference,
+                       3.0);
+    return 0;
+}

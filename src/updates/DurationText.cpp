@@ -1,0 +1,14 @@
+#include "updates/DurationText.h"
+
+#include "updates/Decimal.h"
+
+namespace aw {
+
+std::string DurationText(std::chrono::milliseconds duration) {
+    if (duration.count() % 1000 == 0) {
+        return Decimal(duration.count() / 1000) + " s";
+    }
+    return Decimal(duration.count()) + " ms";
+}
+
+}  // namespace aw

@@ -1,0 +1,20 @@
+#include "updates/InstalledState.h"
+
+#include "updates/DateTimeText.h"
+#include "updates/RecordText.h"
+
+namespace aw {
+
+std::string ToString(const InstalledState& state) {
+    return RecordText("InstalledState")
+        .Add("Schema", state.Schema)
+        .Add("Version", state.Version)
+        .Add("Serial", state.Serial)
+        .Add("Platform", state.Platform)
+        .Add("Installed", DateTimeText::Format(state.Installed))
+        .AddCount("Files", state.Files)
+        .AddOptional("Previous", state.Previous)
+        .Take();
+}
+
+}  // namespace aw

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "updates/Bytes.h"
+#include "updates/ChannelFile.h"
+#include "updates/FileEntry.h"
+#include "updates/FileRef.h"
+#include "updates/IReleaseSource.h"
+#include "updates/InstalledState.h"
+#include "updates/Journal.h"
+#include "updates/LogSink.h"
+#include "updates/Manifest.h"
+#include "updates/PackRef.h"
+#include "updates/Signing.h"
+#include "updates/UpdatePlan.h"
+
+namespace aw {
+
+// The Installer's settings that are not the product's to choose; tests shorten
+// them.
+struct InstallerOptions {
+    // How long a saved update address has to deliver a valid signed channel
+    // file before the built-in address serves the run.
+    std::chrono::milliseconds SavedAddressLimit = std::chrono::seconds(20);
+};
+
+// The update engine bound to one release source and one platform. Each
+// operation names the client folder it works on; the engine's state for that
+// folder lives in the folder's ".aw". One flow at a time uses an Installer
+// (the callers hold the folder lock); only its counters are shared with the
+// download's workers. Folder texts in messages are the folder argument as the
+// caller gave it.
+class Installer {
+public:
+    // `trusted_keys` none: Signing::ReleaseKeys(). `log` empty: lines are
+    // dropped. `parallelism` is stored unchanged for the download. Throws
+    // InvalidArgumentError when `source` is null.
+    Installer(std::shared_ptr<IReleaseSource> source, std::string platform,
+              std::optional<Signing::KeyTable> trusted_keys = std::nullopt, LogSink log = {},
+              std::int32_t parallelism = 8, InstallerOptions options = {});
+    Installer(const Installer&) = delete;
+    Installer& operator=(const Installer&) = delete;
+
+    const std::shared_ptr<IReleaseSource>& Source() const noexcept { return source_; }
+    const std::string& Platform() const noexcept { return platform_; }
+    const Signing::KeyTable& TrustedKeys() const noexcept { return trusted_keys_; }
+    std::int32_t Parallelism() const noexcept { return parallelism_; }
+
+    // Running totals since construction; they only grow. Bytes moved from the
+    // server by pinned reads and downloads.
+    std::int64_t DownloadedBytes() const noexcept { return downloaded_bytes_.load(); }
+    // Files staged from a patch.
+    std::int32_t Patched() const noexcept { return patched_.load(); }
+    // Files staged from packs.
+    std::int32_t FromPacks() const noexcept { return from_packs_.load(); }
+
+    // The state folder's entries: folder, ".aw" and the name, joined with the
+    // platform's separator.
+    static std::string InstalledPath(std::string_view folder);  // "installed.json"
+    static std::string JournalPath(std::string_view folder);    // "journal.json"
+    static std::string SkipPath(std::string_view folder);       // "skip.json"
+    static std::string StagingRoot(std::string_view folder);    // "staging"
+    static std::string BackupRoot(std::string_view folder);     // "backup"
+
+    // --- State files ---
+
+    // The folder's installed.json, or none when it does not exist. Throws
+    // InvalidDataError for a file that does not parse ("not a valid
+    // InstalledState: ...") or lacks a member the engine uses
+    // ("<path> lacks \"files\"", also "version" and "platform"), and the file
+    // system's errors.
+    static std::optional<InstalledState> ReadInstalled(const std::string& folder);
+    // ReadInstalled for an installed.json at `path` (a backup's copy).
+    static std::optional<InstalledState> ReadInstalledFile(const std::string& path);
+    // The folder's journal.json, or none when it does not exist. Throws as
+    // ReadInstalled does ("not a valid Journal: ..."; "<path> lacks \"steps\"",
+    // also "kind", "to", "source", "backup", "state" and the state's members
+    // as "state.files" and so on).
+    static std::optional<Journal> ReadJournal(const std::string& folder);
+    // The versions listed in skip.json, in file order; empty when it does not
+    // exist. Throws InvalidDataError ("not a valid List`1: ...") and the file
+    // system's errors.
+    static std::vector<std::string> ReadSkipped(const std::string& folder);
+    // installed.json's Previous when the backup of that release holds its
+    // "installed.json"; otherwise none. Throws what ReadInstalled throws.
+    static std::optional<std::string> RollbackTarget(const std::string& folder);
+    // Replaces the file at `path` with `bytes` so that no reader and no crash
+    // sees it half-written (through path + ".new"). Throws the file system's
+    // errors.
+    static void WriteAtomic(const std::string& path, std::span<const std::byte> bytes);
+
+    // --- Login values ---
+
+    // Login::Apply, with its line handed to the log. A failure of the disk
+    // (IoError, AccessDeniedError) is logged as "could not update <login.json
+    // path>: <message>" instead of thrown; other errors pass.
+    void UpdateLogin(const std::string& folder, const ChannelFile& channel) const;
+
+    // --- The update check ---
+
+    // Throws UpdateRefusedException "<folder> is a git checkout, which the
+    // installer never changes" when anything named ".git" is in `folder`.
+    static void RefuseGitCheckout(const std::string& folder);
+
+    // One small server file, read whole under its size and checked against
+    // its size and SHA-256; every byte read counts as downloaded. Throws
+    // InvalidDataError "<path> does not match the signed release" and the
+    // source's errors.
+    Bytes ReadPinnedAsync(const FileRef& ref, const std::stop_token& cancel);
+
+    // The signed and validated channel file. On an undecided FallbackSource
+    // the saved address (Primary) gets the saved-address limit; when it fails
+    // with a disk, network, HTTP, data, refusal or time-limit error and the
+    // caller has not cancelled, the built-in address (Secondary) is read
+    // instead and serves the run, and two lines are logged. The first success
+    // decides the source; a failure leaves it undecided. Throws
+    // UpdateRefusedException "<source>: the channel file is not signed by a
+    // Ashfen Warden release key", InvalidDataError for a channel file or
+    // signature file that does not parse or breaks the rules, the source's
+    // errors, and OperationCancelledError.
+    ChannelFile ReadChannelAsync(const std::stop_token& cancel);
+
+    // The channel's release notes as text (bytes that are no UTF-8 become
+    // U+FFFD; a byte-order mark stays), or none when the channel names none or
+    // they cannot be had (disk, network, HTTP, access or data errors). Throws
+    // OperationCancelledError and unexpected errors.
+    std::optional<std::string> ReadNotesAsync(const ChannelFile& channel,
+                                              const std::stop_token& cancel);
+
+    // What `folder` needs to reach the channel's release. Writes nothing to
+    // the folder but the folder itself and, once the channel names a build for
+    // this platform (or the result is up to date or skipped), login.json.
+    // Throws UpdateRefusedException for a git checkout, an unsigned channel
+    // file, a folder of another platform ("<folder> holds a <platform> client,
+    // not <platform>"), a lower serial ("the channel's serial <n> is lower than
+    // the installed <m>: an old channel file") and a release without a build
+    // for the platform ("release <version> has no <platform> build");
+    // InvalidDataError for bad release data, manifests or state files; the
+    // source's and the file system's errors; OperationCancelledError.
+    UpdatePlan CheckAsync(const std::string& folder, const std::stop_token& cancel);
+
+private:
+    // The channel file of one source, its signature checked before it is
+    // parsed.
+    ChannelFile ReadChannelFromAsync(const IReleaseSource& source,
+                                     const std::stop_token& cancel) const;
+    FileMap ReadDeltaAsync(const FileRef& ref, const ChannelFile& channel,
+                           const InstalledState& installed, const std::stop_token& cancel);
+    Manifest ReadManifestAsync(const FileRef& ref, const ChannelFile& channel,
+                               const std::stop_token& cancel);
+    // The plan for reaching `files` from what the folder holds.
+    static UpdatePlan Plan(const std::string& folder, ChannelFile channel,
+                           std::optional<InstalledState> installed, FileMap files,
+                           std::vector<PackRef> packs);
+    // The plan of a folder that needs nothing: up to date, or skipped.
+    static UpdatePlan Done(ChannelFile channel, std::optional<InstalledState> installed,
+                           bool up_to_date);
+    void Log(std::string_view line) const;
+
+    std::shared_ptr<IReleaseSource> source_;
+    std::string platform_;
+    Signing::KeyTable trusted_keys_;
+    LogSink log_;
+    std::int32_t parallelism_;
+    InstallerOptions options_;
+    std::atomic<std::int64_t> downloaded_bytes_{0};
+    std::atomic<std::int32_t> patched_{0};
+    std::atomic<std::int32_t> from_packs_{0};
+};
+
+}  // namespace aw

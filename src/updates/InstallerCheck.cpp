@@ -1,0 +1,129 @@
+#include <algorithm>
+#include <unordered_set>
+
+#include "updates/Decimal.h"
+#include "updates/Errors.h"
+#include "updates/FileSystem.h"
+#include "updates/FormatJson.h"
+#include "updates/Installer.h"
+#include "updates/Validate.h"
+#include "updates/Zstd.h"
+
+namespace aw {
+
+namespace {
+
+constexpr std::int64_t kMaxDeltaBytes = 64 * 1024 * 1024;
+constexpr std::int64_t kMaxManifestBytes = 256 * 1024 * 1024;
+
+// Refuses a channel file that must not be applied to the installed release.
+void RefuseOtherRelease(const std::string& folder, std::string_view platform,
+                        const ChannelFile& channel, const InstalledState& installed) {
+    if (installed.Platform != platform) {
+        throw UpdateRefusedException(folder + " holds a " + installed.Platform + " client, not " +
+                                     std::string(platform));
+    }
+    if (channel.Serial < installed.Serial) {
+        throw UpdateRefusedException("the channel's serial " + Decimal(channel.Serial) +
+                                     " is lower than the installed " + Decimal(installed.Serial) +
+                                     ": an old channel file");
+    }
+}
+
+// The delta that leads from the installed release to the channel's, when the
+// channel lists one.
+const FileRef* DeltaFrom(const ChannelFile& channel, std::string_view platform,
+                         const std::optional<InstalledState>& installed) {
+    if (!installed) {
+        return nullptr;
+    }
+    const auto deltas = channel.Deltas.find(std::string(platform));
+    if (deltas == channel.Deltas.end()) {
+        return nullptr;
+    }
+    const auto delta = deltas->second.find(installed->Version);
+    return delta == deltas->second.end() ? nullptr : &delta->second;
+}
+
+// The installed files with the delta's removals and changes applied, in one
+// pass (erasing from an ordered map one path at a time would be quadratic).
+FileMap ApplyDelta(const FileMap& installed, const DeltaManifest& delta) {
+    const std::unordered_set<std::string_view> removed(delta.Removed->begin(),
+                                                       delta.Removed->end());
+    FileMap files;
+    files.reserve(installed.size() + delta.Changed->size());
+    for (const auto& [path, entry] : installed) {
+        if (!removed.contains(path)) {
+            files.emplace(path, entry);
+        }
+    }
+    for (const auto& [path, entry] : *delta.Changed) {
+        files.insert_or_assign(path, entry);
+    }
+    return files;
+}
+
+}  // namespace
+
+void Installer::RefuseGitCheckout(const std::string& folder) {
+    if (FileSystem::EntryExists(FileSystem::Join(folder, ".git"))) {
+        throw UpdateRefusedException(folder +
+                                     " is a git checkout, which the installer never changes");
+    }
+}
+
+UpdatePlan Installer::CheckAsync(const std::string& folder, const std::stop_token& cancel) {
+    RefuseGitCheckout(folder);
+    FileSystem::CreateDirectories(folder);
+    ChannelFile channel = ReadChannelAsync(cancel);
+    std::optional<InstalledState> installed = ReadInstalled(folder);
+    if (installed) {
+        RefuseOtherRelease(folder, platform_, channel, *installed);
+        if (channel.Version == installed->Version) {
+            UpdateLogin(folder, channel);
+            return Done(std::move(channel), std::move(installed), true);
+        }
+    }
+    const std::vector<std::string> skipped = ReadSkipped(folder);
+    if (std::ranges::find(skipped, channel.Version) != skipped.end()) {
+        UpdateLogin(folder, channel);
+        return Done(std::move(channel), std::move(installed), false);
+    }
+    const auto manifest = channel.Manifests.find(platform_);
+    if (manifest == channel.Manifests.end()) {
+        throw UpdateRefusedException("release " + channel.Version + " has no " + platform_ +
+                                     " build");
+    }
+    // Before the release data is read, so that a failure there keeps them.
+    UpdateLogin(folder, channel);
+    if (const FileRef* delta = DeltaFrom(channel, platform_, installed)) {
+        FileMap files = ReadDeltaAsync(*delta, channel, *installed, cancel);
+        return Plan(folder, std::move(channel), std::move(installed), std::move(files), {});
+    }
+    Manifest full = ReadManifestAsync(manifest->second, channel, cancel);
+    return Plan(folder, std::move(channel), std::move(installed), std::move(*full.Files),
+                std::move(*full.Packs));
+}
+
+FileMap Installer::ReadDeltaAsync(const FileRef& ref, const ChannelFile& channel,
+                                  const InstalledState& installed, const std::stop_token& cancel) {
+    const Bytes json = Zstd::Decompress(ReadPinnedAsync(ref, cancel), kMaxDeltaBytes);
+    const auto delta = Format::Read<DeltaManifest>(json);
+    Validate::Delta(delta, platform_, channel.Version, installed.Version);
+    FileMap files = ApplyDelta(*installed.Files, delta);
+    Validate::Files(files);
+    Log("delta from " + installed.Version + ": " + Decimal(delta.Changed->size()) + " changed, " +
+        Decimal(delta.Removed->size()) + " removed");
+    return files;
+}
+
+Manifest Installer::ReadManifestAsync(const FileRef& ref, const ChannelFile& channel,
+                                      const std::stop_token& cancel) {
+    const Bytes json = Zstd::Decompress(ReadPinnedAsync(ref, cancel), kMaxManifestBytes);
+    auto manifest = Format::Read<Manifest>(json);
+    Validate::Manifest(manifest, platform_, channel.Version);
+    Log("manifest " + channel.Version + ": " + Decimal(manifest.Files->size()) + " files");
+    return manifest;
+}
+
+}  // namespace aw

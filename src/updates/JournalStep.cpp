@@ -1,0 +1,15 @@
+#include "updates/JournalStep.h"
+
+#include "updates/RecordText.h"
+
+namespace aw {
+
+std::string ToString(const JournalStep& step) {
+    return RecordText("JournalStep")
+        .Add("Op", step.Op)
+        .Add("Path", step.Path)
+        .AddOptional("Link", step.Link)
+        .Take();
+}
+
+}  // namespace aw

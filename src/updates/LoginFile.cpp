@@ -1,0 +1,15 @@
+#include "updates/LoginFile.h"
+
+#include "updates/RecordText.h"
+
+namespace aw {
+
+std::string ToString(const LoginFile& file) {
+    return RecordText("LoginFile")
+        .Add("Schema", file.Schema)
+        .Add("Serial", file.Serial)
+        .AddCount("Login", file.Login)
+        .Take();
+}
+
+}  // namespace aw

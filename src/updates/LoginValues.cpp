@@ -1,0 +1,14 @@
+#include "updates/LoginValues.h"
+
+#include "updates/RecordText.h"
+
+namespace aw {
+
+std::string ToString(const LoginValues& values) {
+    return RecordText("LoginValues")
+        .Add("Build", values.Build)
+        .Add("AssetsHash", values.AssetsHash)
+        .Take();
+}
+
+}  // namespace aw
