@@ -99,6 +99,14 @@ public:
     // errors.
     static void WriteAtomic(const std::string& path, std::span<const std::byte> bytes);
 
+    // True when a regular file exists at `path` with the entry's size and
+    // SHA-256. Reads the whole file. Throws the file system's errors other
+    // than a missing file.
+    static bool Verified(const std::string& path, const FileEntry& entry);
+    // True when anything is at `path`: a file, a folder, or a symbolic link,
+    // even one whose target is missing.
+    static bool Present(const std::string& path);
+
     // --- Login values ---
 
     // Login::Apply, with its line handed to the log. A failure of the disk
