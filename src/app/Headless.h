@@ -4,13 +4,18 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 #include "core/Text.h"
+#include "core/UpdateAddress.h"
+#include "updates/IReleaseSource.h"
 #include "updates/InstallProgress.h"
+#include "updates/Installer.h"
 
 // The console mode: its command line, its exit codes and its output lines.
 namespace aw::Headless {
@@ -38,6 +43,11 @@ using Options = std::map<std::string, std::string, std::less<>>;
 // a later repetition replaces an earlier one. "--help" and "-h" are not
 // options. Never throws anything but std::bad_alloc.
 std::optional<Options> Parse(std::span<const std::string> args);
+
+// The watch time of a started client: the value of "--watch" as a 32-bit
+// whole number of seconds (white space around it and a leading sign allowed),
+// or 60 s when it is absent, no such number, or negative. Never throws.
+std::chrono::seconds WatchTime(const Options& options);
 
 // The usage text: 22 lines joined by LF, without a final line end; line 5
 // names the build's default update address.
@@ -68,5 +78,65 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // made or last printed, and for every sample whose Done has reached Total.
 // Lines are printed on the reporting thread.
 ProgressSink Progress(Clock clock = std::chrono::steady_clock::now);
+
+// --- The console run (HeadlessExecute.cpp and the flows' files) ---
+
+// Runs the console mode for the parsed `options` of `args` (the arguments as
+// the process received them, for a restart) and returns the exit code: one
+// job for "--install-launcher-pack", "--version" or "--install"; otherwise
+// "--rollback", "--repair", the launcher's own update, the client's update
+// and its start and watch, in that order. Ctrl+C stops the run ("stopped; a
+// cut download continues at the next start", 1); a refusal says "update
+// refused: <message>" (2); every other failure of the launcher's kinds says
+// "failed: <message>" (1). Throws only what no update can cause.
+int Execute(std::span<const std::string> args, const Options& options);
+
+// What UpdateAsync leaves to the run.
+struct UpdateOutcome {
+    bool Start = false;    // go on to start the client
+    bool Updated = false;  // a release was installed by this call
+
+    bool operator==(const UpdateOutcome&) const = default;
+};
+
+// Brings `client_folder` up to the channel's release under its folder lock,
+// which it holds only while it runs: recovers an interrupted journal, checks,
+// remembers the channel's update address (not with "--check"), waits for
+// running clients (or, with "--play-anyway" and a release installed, starts
+// none), downloads and applies, and says each step. Throws the engine's
+// errors and OperationCancelledError.
+UpdateOutcome UpdateAsync(Installer& installer, const UpdateAddress& address,
+                          const std::string& client_folder, const Options& options,
+                          const std::stop_token& cancel);
+
+// Starts the installed client and watches it for `watch`. Returns 0 unless it
+// crashed within the watch (3), after saying so, and naming "--rollback" when
+// `updated` and the installed release has a previous one. Throws
+// InvalidOperationError "<client_folder>: nothing is installed", the errors
+// of the start and the watch, and OperationCancelledError.
+int StartAsync(const std::string& client_folder, std::string_view platform, bool updated,
+               std::chrono::seconds watch, const std::stop_token& cancel);
+
+// The launcher's own update through `source`: in a launcher build that was not
+// just updated, when the channel offers a newer build, says so and (without
+// `check`) downloads it, swaps it in, starts it with `args` and
+// AW_LAUNCHER_UPDATED set to its version, and returns true. A refused channel
+// file returns false without a line. Throws the errors of the read, the
+// download, the unpack and the swap, and OperationCancelledError.
+bool SelfUpdateAsync(const std::shared_ptr<IReleaseSource>& source, bool check,
+                     std::span<const std::string> args, const std::stop_token& cancel);
+
+// Puts the launcher build archive `pack` in place of this launcher and
+// restarts it with `args` without "--install-launcher-pack" and its value
+// ("--version" when nothing is left) and AW_LAUNCHER_UPDATED "local".
+// Returns 0. Throws InvalidOperationError "this is not an installed launcher
+// (AshfenWarden next to its files)" outside a launcher build, and the errors
+// of the file, the unpack, the swap and the start.
+int InstallLauncherPack(const std::string& pack, std::span<const std::string> args);
+
+// Returns once no client started from `folder` runs, looking every 2 s.
+// Throws OperationCancelledError when `cancel` stops, and what
+// RunningClients::In throws.
+void WaitForClientsAsync(const std::string& folder, const std::stop_token& cancel);
 
 }  // namespace aw::Headless

@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <limits>
 
 #include "app/Headless.h"
 #include "updates/BuildSettings.h"
@@ -19,6 +22,38 @@ bool Holds(std::span<const std::string_view> names, std::string_view name) {
     return std::ranges::find(names, name) != names.end();
 }
 
+constexpr std::chrono::seconds kDefaultWatch{60};
+
+// The white space that may stand around a number: tab to carriage return, and
+// the space.
+constexpr std::string_view kWhiteSpace = "\t\n\v\f\r ";
+
+// `text` as a 32-bit whole number with an optional sign; none when it is not.
+std::optional<std::int64_t> WholeNumber(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text = text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+    const bool negative = text.front() == '-';
+    if (text.front() == '-' || text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    // from_chars would take a second sign itself.
+    if (text.empty() || text.front() < '0' || text.front() > '9') {
+        return std::nullopt;
+    }
+    std::int64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (error != std::errc() || end != text.data() + text.size() ||
+        value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace
 
 std::optional<Options> Parse(std::span<const std::string> args) {
@@ -36,6 +71,19 @@ std::optional<Options> Parse(std::span<const std::string> args) {
         }
     }
     return options;
+}
+
+std::chrono::seconds WatchTime(const Options& options) {
+    const auto watch = options.find("watch");
+    if (watch == options.end()) {
+        return kDefaultWatch;
+    }
+    const std::optional<std::int64_t> seconds = WholeNumber(watch->second);
+    // A negative time cannot be watched; it counts as not given.
+    if (!seconds || *seconds < 0) {
+        return kDefaultWatch;
+    }
+    return std::chrono::seconds(*seconds);
 }
 
 std::string Usage() {

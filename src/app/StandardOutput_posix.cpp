@@ -6,9 +6,11 @@
 
 namespace aw::StandardOutput {
 
-void Write(std::string_view text) noexcept {
+namespace {
+
+void WriteTo(int descriptor, std::string_view text) noexcept {
     while (!text.empty()) {
-        const ssize_t count = ::write(STDOUT_FILENO, text.data(), text.size());
+        const ssize_t count = ::write(descriptor, text.data(), text.size());
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -17,6 +19,16 @@ void Write(std::string_view text) noexcept {
         }
         text.remove_prefix(static_cast<std::size_t>(count));
     }
+}
+
+}  // namespace
+
+void Write(std::string_view text) noexcept {
+    WriteTo(STDOUT_FILENO, text);
+}
+
+void WriteError(std::string_view text) noexcept {
+    WriteTo(STDERR_FILENO, text);
 }
 
 }  // namespace aw::StandardOutput

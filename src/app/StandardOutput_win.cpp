@@ -6,10 +6,12 @@
 
 namespace aw::StandardOutput {
 
-void Write(std::string_view text) noexcept {
+namespace {
+
+void WriteTo(DWORD stream, std::string_view text) noexcept {
     // The handle is read for every write: start-up may attach to the parent's
     // console after the first line.
-    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE output = ::GetStdHandle(stream);
     if (output == nullptr || output == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -21,6 +23,16 @@ void Write(std::string_view text) noexcept {
         }
         text.remove_prefix(written);
     }
+}
+
+}  // namespace
+
+void Write(std::string_view text) noexcept {
+    WriteTo(STD_OUTPUT_HANDLE, text);
+}
+
+void WriteError(std::string_view text) noexcept {
+    WriteTo(STD_ERROR_HANDLE, text);
 }
 
 }  // namespace aw::StandardOutput

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -87,6 +88,17 @@ public:
 class HttpRequestError : public Error {
 public:
     using Error::Error;
+};
+
+// A call of the Windows shell's COM objects that failed with an HRESULT other
+// than a refused access or a missing path; Code() is that HRESULT.
+class ComError : public Error {
+public:
+    ComError(const std::string& message, std::int32_t code) : Error(message), code_(code) {}
+    std::int32_t Code() const noexcept { return code_; }
+
+private:
+    std::int32_t code_;
 };
 
 // A cancelled operation. Deliberately not an aw::Error, so that handlers for

@@ -101,5 +101,34 @@ TEST(HeadlessParseTest, UsageTextIsExact) {
     EXPECT_EQ(Headless::Usage(), expected);
 }
 
+TEST(HeadlessParseTest, WatchTimeIsAWholeNumberOfSecondsElseSixty) {
+    const std::pair<std::string, std::int64_t> cases[] = {
+        {"5", 5},
+        {"0", 0},
+        {"-0", 0},
+        {"+3", 3},
+        {" \t7\r\n", 7},
+        {"0012", 12},
+        {"2147483647", 2147483647},
+        {"2147483648", 60},
+        {"-1", 60},
+        {"-2147483648", 60},
+        {"", 60},
+        {" ", 60},
+        {"+", 60},
+        {"+-1", 60},
+        {"--1", 60},
+        {"1.5", 60},
+        {"1e3", 60},
+        {"0x10", 60},
+        {"1 2", 60},
+        {"ten", 60},
+    };
+    for (const auto& [text, seconds] : cases) {
+        EXPECT_EQ(Headless::WatchTime({{"watch", text}}).count(), seconds) << "[" << text << "]";
+    }
+    EXPECT_EQ(Headless::WatchTime({}).count(), 60);
+}
+
 }  // namespace
 }  // namespace aw

@@ -1,0 +1,81 @@
+#include "app/Headless.h"
+#include "app/InterruptHandler.h"
+#include "app/Program.h"
+#include "app/Setup.h"
+#include "updates/Errors.h"
+#include "updates/FileSystem.h"
+#include "updates/SelfUpdate.h"
+
+namespace aw::Headless {
+
+namespace {
+
+std::optional<std::string> Value(const Options& options, std::string_view name) {
+    const auto found = options.find(name);
+    return found == options.end() ? std::nullopt : std::optional(found->second);
+}
+
+int Install(const Options& options) {
+    const Program& program = Program::Current();
+    if (!program.SelfUpdatable()) {
+        throw InvalidOperationError("this is not a launcher build (" +
+                                    SelfUpdate::ExecutableName(program.Platform()) +
+                                    " next to its files)");
+    }
+    return Setup::FromConsole(*program.SelfUpdatable(), Value(options, "root"),
+                              Value(options, "shortcuts"));
+}
+
+// The jobs of the run in their order; the caller turns failures into lines.
+int Run(std::span<const std::string> args, const Options& options, const std::stop_token& cancel) {
+    const Program& program = Program::Current();
+    const std::string client_folder = FileSystem::Join(program.InstallRoot(options), "client");
+    const std::chrono::seconds watch = WatchTime(options);
+    if (const auto pack = Value(options, "install-launcher-pack")) {
+        return InstallLauncherPack(*pack, args);
+    }
+    if (options.contains("version")) {
+        Say(program.Version());
+        return kExitDone;
+    }
+    if (options.contains("install")) {
+        return Install(options);
+    }
+    const UpdateAddress address = program.ChooseUpdateAddress(options, Say);
+    const bool check = options.contains("check");
+    if (!options.contains("no-self-update") &&
+        SelfUpdateAsync(address.Source(), check, args, cancel)) {
+        return kExitDone;
+    }
+    if (options.contains("no-start") || check) {
+        return kExitDone;
+    }
+    return StartAsync(client_folder, program.Platform(), false, watch, cancel);
+}
+
+}  // namespace
+
+int Execute(std::span<const std::string> args, const Options& options) {
+    std::stop_source run;
+    const InterruptHandler interrupts(run);
+    try {
+        return Run(args, options, run.get_token());
+    } catch (const UpdateRefusedException& refusal) {
+        Say(std::string("update refused: ") + refusal.what());
+        return kExitRefused;
+    } catch (const OperationCancelledError& stop) {
+        if (run.stop_requested()) {
+            Say("stopped; a cut download continues at the next start");
+            return kExitFailed;
+        }
+        // A time limit of the engine's own (a stalled download after its
+        // last attempt) is a failure like any other.
+        Say(std::string("failed: ") + stop.what());
+        return kExitFailed;
+    } catch (const Error& error) {
+        Say(std::string("failed: ") + error.what());
+        return kExitFailed;
+    }
+}
+
+}  // namespace aw::Headless

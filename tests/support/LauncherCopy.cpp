@@ -1,0 +1,50 @@
+#include "support/LauncherCopy.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "support/ChildProcess.h"
+#include "support/ProcessProbe.h"
+#include "updates/FileSystem.h"
+
+namespace aw::test {
+
+std::vector<std::string> Lines(std::string_view output) {
+    std::vector<std::string> lines;
+    while (!output.empty()) {
+        const std::size_t end = output.find('\n');
+        lines.emplace_back(output.substr(0, end));
+        output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+    }
+    return lines;
+}
+
+LauncherCopy::LauncherCopy(const std::string& built, const std::string& folder, std::string home,
+                           std::string_view name)
+    : path_(FileSystem::Join(folder, name)), home_(std::move(home)) {
+    CopyProgram(built, path_);
+}
+
+ProcessStartInfo LauncherCopy::StartInfo(std::vector<std::string> args,
+                                         std::map<std::string, std::string> variables) const {
+    ProcessStartInfo info;
+    info.Executable = path_;
+    info.Arguments = std::move(args);
+    info.Variables = std::move(variables);
+    info.Variables.try_emplace("HOME", home_);
+    info.RemovedVariables = {"AW_LAUNCHER_UPDATED", "AW_LAUNCHER_INSTALLED", "AW_LAUNCHER_LOG"};
+    info.CaptureOutput = true;
+    return info;
+}
+
+LauncherResult LauncherCopy::Run(std::vector<std::string> args,
+                                 std::map<std::string, std::string> variables) const {
+    ChildProcess launcher(Process::Start(StartInfo(std::move(args), std::move(variables))));
+    if (!launcher->WaitForExit({}, std::chrono::minutes(2))) {
+        throw std::runtime_error("the launcher did not end; it said: " +
+                                 launcher->StandardOutput());
+    }
+    return {launcher->ExitCode(), launcher->StandardOutput(), launcher->StandardError()};
+}
+
+}  // namespace aw::test

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "updates/Process.h"
+
+namespace aw::test {
+
+// What one run of the launcher gave.
+struct LauncherResult {
+    std::optional<std::int32_t> ExitCode;  // none: a signal ended it
+    std::string Output;                    // standard output
+    std::string Error;                     // standard error
+};
+
+// `output` split into lines at LF; the line end after the last line is no
+// line of its own.
+std::vector<std::string> Lines(std::string_view output);
+
+// A copy of the launcher executable that the build made, placed in a folder
+// of its own under `name`, which tests start as a child process. Its
+// environment is this process's without the variables launchers hand each
+// other, with HOME set to `home`, so that nothing reaches the real user's
+// folders.
+class LauncherCopy {
+public:
+    LauncherCopy(const std::string& built, const std::string& folder, std::string home,
+                 std::string_view name = "ashfenwarden-launcher");
+
+    const std::string& Path() const noexcept { return path_; }
+
+    // How to start it with `args` and, on top of the environment,
+    // `variables`; its output captured.
+    ProcessStartInfo StartInfo(std::vector<std::string> args,
+                               std::map<std::string, std::string> variables = {}) const;
+
+    // Runs it to its end. Throws std::runtime_error for a run that takes
+    // longer than two minutes, which is then killed.
+    LauncherResult Run(std::vector<std::string> args,
+                       std::map<std::string, std::string> variables = {}) const;
+
+private:
+    std::string path_;
+    std::string home_;
+};
+
+}  // namespace aw::test
