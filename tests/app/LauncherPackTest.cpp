@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/LauncherFixture.h"
+#include "support/ProcessProbe.h"
+#include "support/ProgramReport.h"
+#include "support/ReleaseBuilder.h"
+#include "support/TestPrograms.h"
+#include "updates/FileSystem.h"
+
+namespace aw {
+namespace {
+
+using test::Lines;
+using test::ProgramReport;
+
+// Launcher build archives of a test program and of the launcher itself, put
+// in place of the launcher copy by "--install-launcher-pack".
+class LauncherPackTest : public test::LauncherFixture {
+protected:
+    // The archive of a build whose executable is `program`.
+    std::string PackOf(const std::string& program, std::string_view name) const {
+        const std::string server = temp_ / std::string(name);
+        const test::ReleaseTree tree =
+            test::ReleaseBuilder{
+                .Releases = {{.Version = "2025.6.1.1", .Files = {{"a", "a"}}}},
+                .Launcher =
+                    test::LauncherBuild{
+                        .Version = "1.0.6",
+                        .Files = {{"ashfenwarden-launcher",
+                                   std::string(AsText(FileSystem::ReadAllBytes(program)))}}}}
+                .Build(server);
+        return tree.PathOf("launcher/1.0.6/linux-x64.tar.zst");
+    }
+
+    std::string report_ = temp_ / "swap";
+    std::string swap_pack_ = PackOf(test::TestPrograms::kSwapLauncher, "swap-server");
+};
+
+TEST_F(LauncherPackTest, APackAloneRestartsTheNewBuildForItsVersionAsLocal) {
+    const test::LauncherResult result =
+        launcher_.Run({"--install-launcher-pack", swap_pack_}, {{"AW_TEST_SWAP_REPORT", report_}});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(Lines(result.Output), std::vector<std::string>{"installed 1 launcher files from " +
+                                                             swap_pack_ + "; restarting"});
+
+    const ProgramReport restarted = ProgramReport::WaitFor(report_ + ".updated");
+    EXPECT_EQ(restarted.Arguments, std::vector<std::string>{"--version"});
+    EXPECT_EQ(restarted.Value("AW_LAUNCHER_UPDATED"), "local");
+    EXPECT_EQ(restarted.WorkingFolder, temp_ / "launcher");
+    // The replaced launcher went aside, and the new build's start cleared it.
+    EXPECT_EQ(restarted.Extra.at("left"), "0");
+    EXPECT_EQ(FileSystem::ListFiles(temp_ / "launcher"),
+              std::vector<std::string>{"ashfenwarden-launcher"});
+}
+
+TEST_F(LauncherPackTest, APackRestartsWithTheOtherArgumentsInTheirOrder) {
+    const test::LauncherResult result = launcher_.Run(
+        {"--root", root_, "--install-launcher-pack", swap_pack_, "--no-start", "--version"},
+        {{"AW_TEST_SWAP_REPORT", report_}});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(ProgramReport::WaitFor(report_ + ".updated").Arguments,
+              (std::vector<std::string>{"--root", root_, "--no-start", "--version"}));
+}
+
+TEST_F(LauncherPackTest, ARestartedLauncherPrintsItsVersion) {
+    const std::string pack = PackOf(AW_LAUNCHER_EXECUTABLE, "launcher-server");
+    const std::string output = temp_ / "output";
+    // Through a shell, so that the restarted copy's lines, which come after
+    // the first copy has ended, land in a file.
+    ProcessStartInfo info = launcher_.StartInfo(
+        {"-c", "\"$0\" --install-launcher-pack \"$1\" >\"$2\"", launcher_.Path(), pack, output});
+    info.Executable = "/bin/sh";
+    test::ChildProcess shell(Process::Start(info));
+    ASSERT_TRUE(shell->WaitForExit());
+    EXPECT_EQ(shell->ExitCode(), 0);
+    const std::string expected =
+        "installed 1 launcher files from " + pack + "; restarting\n1.0.5\n";
+    EXPECT_TRUE(test::WaitUntil([&] {
+        return FileSystem::FileLength(output) == static_cast<std::int64_t>(expected.size());
+    }));
+    EXPECT_EQ(AsText(FileSystem::ReadAllBytes(output)), expected);
+}
+
+TEST_F(LauncherPackTest, APackNeedsALauncherBuild) {
+    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_, "awl");
+    const test::LauncherResult result = other.Run({"--install-launcher-pack", swap_pack_});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(Lines(result.Output),
+              std::vector<std::string>{"failed: this is not an installed launcher "
+                                       "(AshfenWarden next to its files)"});
+}
+
+TEST_F(LauncherPackTest, AMissingOrDamagedPackFailsAndKeepsTheLauncher) {
+    const std::string damaged = temp_ / "damaged.tar.zst";
+    FileSystem::WriteAllBytes(damaged, AsBytes("not a zstd frame"));
+    for (const std::string& pack : {temp_ / "missing.tar.zst", damaged}) {
+        const test::LauncherResult result = launcher_.Run({"--install-launcher-pack", pack});
+        EXPECT_EQ(result.ExitCode, 1) << pack;
+        ASSERT_EQ(Lines(result.Output).size(), 1u) << result.Output;
+        EXPECT_TRUE(Lines(result.Output)[0].starts_with("failed: ")) << result.Output;
+        EXPECT_EQ(launcher_.Run({"--version"}).Output, "1.0.5\n");
+    }
+}
+
+}  // namespace
+}  // namespace aw
