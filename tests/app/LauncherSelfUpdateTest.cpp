@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Headless.h"
+#include "support/FakeUpdateServer.h"
+#include "support/LauncherFixture.h"
+#include "support/ProgramReport.h"
+#include "support/ReleaseBuilder.h"
+#include "support/TestPrograms.h"
+#include "updates/FileSystem.h"
+
+namespace aw {
+namespace {
+
+using test::Lines;
+using test::ProgramReport;
+
+// A channel that offers launcher 1.0.6, a build made of the swap launcher,
+// which reports how it was started.
+class LauncherSelfUpdateTest : public test::LauncherFixture {
+protected:
+    LauncherSelfUpdateTest() {
+        tree_.emplace(test::ReleaseBuilder{
+            .Releases = {{.Version = "2025.6.1.1", .Files = {{"ashfenwarden", "#!/bin/sh\n"}}}},
+            .Launcher = test::LauncherBuild{.Version = "1.0.6",
+                                            .Files = {{"ashfenwarden-launcher",
+                                                       std::string(AsText(FileSystem::ReadAllBytes(
+                                                           test::TestPrograms::kSwapLauncher)))}}}}
+                          .Build(temp_ / "server"));
+        server_.emplace(tree_->Folder());
+    }
+
+    std::string BuildSize() const {
+        return Headless::Bytes(tree_->Channel().Launcher->Platforms.at("linux-x64").Size);
+    }
+
+    std::optional<test::ReleaseTree> tree_;
+    std::optional<test::FakeUpdateServer> server_;
+    std::string report_ = temp_ / "swap";
+};
+
+TEST_F(LauncherSelfUpdateTest, ANewerBuildIsSwappedInAndRestartedWithTheSameArguments) {
+    const std::vector<std::string> args = {"--root",       root_,     "--url",
+                                           server_->Url(), "--watch", "1"};
+    const test::LauncherResult result = launcher_.Run(args, {{"AW_TEST_SWAP_REPORT", report_}});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(Lines(result.Output),
+              (std::vector<std::string>{"launcher: 1.0.5 -> 1.0.6, " + BuildSize(),
+                                        "launcher 1.0.6 is in place; restarting it"}));
+
+    const ProgramReport restarted = ProgramReport::WaitFor(report_ + ".updated");
+    EXPECT_EQ(restarted.Arguments, args);
+    EXPECT_EQ(restarted.Value("AW_LAUNCHER_UPDATED"), "1.0.6");
+    EXPECT_EQ(restarted.Value("AW_LAUNCHER_INSTALLED"), std::nullopt);
+    EXPECT_EQ(restarted.WorkingFolder, temp_ / "launcher");
+    // The run ended with the restart: the client was left alone.
+    EXPECT_FALSE(FileSystem::EntryExists(client_ + "/.aw/installed.json"));
+}
+
+TEST_F(LauncherSelfUpdateTest, NoSelfUpdateLeavesTheLauncherAlone) {
+    launcher_.Run({"--root", root_, "--url", server_->Url(), "--no-self-update", "--no-start"});
+    EXPECT_TRUE(server_->RequestsFor("launcher/1.0.6/linux-x64.tar.zst").empty());
+    EXPECT_EQ(launcher_.Run({"--version"}).Output, "1.0.5\n");
+}
+
+TEST_F(LauncherSelfUpdateTest, ACopyUnderAnotherNameNeverUpdatesItself) {
+    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_, "awl");
+    other.Run({"--root", root_, "--url", server_->Url(), "--no-start"});
+    EXPECT_TRUE(server_->RequestsFor("launcher/1.0.6/linux-x64.tar.zst").empty());
+}
+
+}  // namespace
+}  // namespace aw
