@@ -155,8 +155,14 @@ TEST_F(DownloadTest, APlanThatIsAlreadyStagedFetchesNothing) {
     EXPECT_EQ(installer_->FromPacks(), 0);
     EXPECT_EQ(Staged(kV1), kFresh);
     EXPECT_FALSE(FileSystem::EntryExists(FileSystem::Join(Stage(kV1), "download")));
-    const InstallProgress final_sample{InstallPhase::Downloading, plan.DownloadBytes,
-                                       plan.DownloadBytes, std::nullopt, 0, 0, 0, 0};
+    const InstallProgress final_sample{InstallPhase::Downloading,
+                                       plan.DownloadBytes,
+                                       plan.DownloadBytes,
+                                       std::nullopt,
+                                       0,
+                                       0,
+                                       0,
+                                       0};
     EXPECT_EQ(samples_.Taken(), std::vector<InstallProgress>{final_sample});
 }
 
