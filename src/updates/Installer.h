@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "updates/Bytes.h"
@@ -270,11 +271,12 @@ private:
     static UpdatePlan Done(ChannelFile channel, std::optional<InstalledState> installed,
                            bool up_to_date);
     // Downloads one pack into `download_dir` (kept there), verified whole,
-    // and stages every entry of it that `to_fetch` names.
-    void FetchPackAsync(const PackRef& pack, const std::string& files_dir,
-                        const std::string& download_dir,
-                        const std::map<std::string, FileEntry>& to_fetch, Meter& meter,
-                        const std::stop_token& cancel);
+    // and stages every entry of it that `to_fetch` names. Returns their
+    // names (views of `to_fetch`'s keys).
+    std::unordered_set<std::string_view> FetchPackAsync(
+        const PackRef& pack, const std::string& files_dir, const std::string& download_dir,
+        const std::map<std::string, FileEntry>& to_fetch, Meter& meter,
+        const std::stop_token& cancel);
     // The entries of `to_fetch` whose staged copy under `files_dir` is not
     // Verified, in their order; checked on up to Parallelism() threads.
     std::vector<const std::pair<const std::string, FileEntry>*> Missing(

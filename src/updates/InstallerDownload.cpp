@@ -1,6 +1,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "updates/FileSystem.h"
@@ -58,11 +59,15 @@ void Installer::DownloadAsync(const std::string& folder, const UpdatePlan& plan,
     Meter meter(progress, plan.DownloadBytes);
 
     std::vector<const Item*> missing = Missing(files, plan.ToFetch, cancel);
-    if (!missing.empty() && !plan.Packs.empty()) {
+    if (!missing.empty()) {
+        std::unordered_set<std::string_view> from_packs;
         for (const PackRef& pack : plan.Packs) {
-            FetchPackAsync(pack, files, download, plan.ToFetch, meter, cancel);
+            from_packs.merge(FetchPackAsync(pack, files, download, plan.ToFetch, meter, cancel));
         }
-        missing = Missing(files, plan.ToFetch, cancel);
+        // What a pack staged was verified as it was written, and nothing
+        // else changed, so this is what a second look would find, without
+        // reading every staged file again.
+        std::erase_if(missing, [&](const Item* item) { return from_packs.contains(item->first); });
     }
     const auto groups = ByContent(missing);
     Parallel::ForEach(groups.size(), parallelism_, cancel,

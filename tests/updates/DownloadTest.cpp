@@ -14,9 +14,10 @@ std::vector<std::string> Sorted(std::vector<std::string> items) {
     return items;
 }
 
-// The files of a fresh install: five go into packs, one is left out of them,
-// and the empty one has no data for a pack to carry.
-const std::map<std::string, std::string> kFresh = {{"game.bin", Compressible(200000, 1)},
+// The files of a fresh install: five go into packs (one of them larger than
+// what a pack reads into memory), one is left out of them, and the empty one
+// has no data for a pack to carry.
+const std::map<std::string, std::string> kFresh = {{"game.bin", Compressible(1536 * 1024, 1)},
                                                    {"data/a.dat", "alpha"},
                                                    {"data/b.dat", "beta"},
                                                    {"data/c.dat", "gamma"},
