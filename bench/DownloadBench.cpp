@@ -6,8 +6,6 @@
 // Ours runs in a child process that does only the check and the download, so
 // that its peak memory is the download's own.
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,8 +28,6 @@
 #include "updates/HttpSource.h"
 #include "updates/Installer.h"
 
-extern char** environ;
-
 namespace aw::bench {
 namespace {
 
@@ -52,20 +48,6 @@ std::map<std::string, std::string> ReleaseFiles() {
     return files;
 }
 
-// The high-water mark of this process's resident memory since it started its
-// program. (A spawned child's ru_maxrss also counts the parent's memory, which
-// it shared until exec.)
-long long PeakSinceExec() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stoll(line.substr(6)) * 1024;
-        }
-    }
-    throw std::runtime_error("no VmHWM in /proc/self/status");
-}
-
 // The child's side: the check and the download of the fresh folder, nothing
 // else; its peak memory goes to `report`.
 int DownloadInChild(const std::string& url, const std::string& client, const std::string& report) {
@@ -81,37 +63,8 @@ int DownloadInChild(const std::string& url, const std::string& client, const std
             return 1;
         }
     }
-    std::ofstream(report) << PeakSinceExec();
+    WritePeakMemory(report);
     return 0;
-}
-
-struct ChildRun {
-    Seconds Took;
-    long long PeakBytes;
-};
-
-ChildRun SpawnDownload(const std::string& url, const std::string& client) {
-    const std::string report = client + ".peak";
-    std::vector<std::string> arguments = {"/proc/self/exe", "--download", url, client, report};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("cannot start the download child");
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    const Seconds took = std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("the download child failed");
-    }
-    long long peak = 0;
-    std::ifstream(report) >> peak;
-    return {took, peak};
 }
 
 // The best of kRuns timings of `work`, each after `prepare` and after the
@@ -131,7 +84,8 @@ Seconds BestAfterSync(const std::function<void()>& prepare, const std::function<
 Seconds Ours(const test::FakeUpdateServer& server, const std::string& client, long long& peak) {
     return BestAfterSync([&] { FileSystem::RemoveTree(client); },
                          [&] {
-                             const ChildRun run = SpawnDownload(server.Url(), client);
+                             const ChildRun run = RunSelfMeasured(
+                                 {"--download", server.Url(), client}, client + ".peak");
                              peak = std::max(peak, run.PeakBytes);
                          });
 }

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
+#include "support/AwaitStop.h"
 #include "support/ExpectThrows.h"
 #include "updates/Errors.h"
 #include "updates/Parallel.h"
@@ -16,13 +16,7 @@
 namespace aw {
 namespace {
 
-// Blocks until `token` stops.
-void AwaitStop(const std::stop_token& token) {
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    std::unique_lock lock(mutex);
-    wake.wait(lock, token, [] { return false; });
-}
+using test::AwaitStop;
 
 TEST(ParallelTest, EveryIndexRunsOnceOnNoMoreThreadsThanAsked) {
     std::vector<std::atomic<int>> runs(200);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/ExpectThrows.h"
+#include "support/ReadAll.h"
 #include "support/SampleData.h"
 #include "support/ScriptedReadStream.h"
 #include "updates/Errors.h"
@@ -13,16 +14,6 @@
 
 namespace aw {
 namespace {
-
-// Everything `stream` gives, read `read_size` bytes at a time.
-Bytes ReadAll(ReadableStream& stream, std::size_t read_size) {
-    Bytes all;
-    Bytes buffer(read_size);
-    while (const std::size_t count = stream.Read(buffer)) {
-        all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<long>(count));
-    }
-    return all;
-}
 
 TEST(ReadAheadStreamTest, GivesTheInnerBytesInOrderWhateverThePieces) {
     const Bytes data = test::RandomBytes(100000);
@@ -33,7 +24,7 @@ TEST(ReadAheadStreamTest, GivesTheInnerBytesInOrderWhateverThePieces) {
                           Case{10000, 777, 1, 65536}, Case{1, 64, 4, 100}}) {
         ReadAheadStream stream(std::make_unique<test::ScriptedReadStream>(data, c.InnerPiece),
                                c.ChunkSize, c.Chunks);
-        EXPECT_EQ(ReadAll(stream, c.ReadSize), data)
+        EXPECT_EQ(test::ReadAll(stream, c.ReadSize), data)
             << c.InnerPiece << " " << c.ChunkSize << " " << c.Chunks << " " << c.ReadSize;
         EXPECT_EQ(stream.Read(std::span<std::byte>()), 0u);
     }

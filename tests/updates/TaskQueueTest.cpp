@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <stop_token>
 #include <vector>
 
+#include "support/AwaitStop.h"
 #include "support/ExpectThrows.h"
 #include "updates/Errors.h"
 #include "updates/TaskQueue.h"
@@ -13,13 +12,7 @@
 namespace aw {
 namespace {
 
-// Blocks until `token` stops.
-void AwaitStop(const std::stop_token& token) {
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    std::unique_lock lock(mutex);
-    wake.wait(lock, token, [] { return false; });
-}
+using test::AwaitStop;
 
 TEST(TaskQueueTest, RunsEveryTaskOnceBeforeWaitReturns) {
     std::vector<std::atomic<int>> runs(500);
