@@ -132,5 +132,31 @@ TEST_F(DownloadTest, ACancelLeavesPartsAndStagedFilesAndTheNextAttemptResumes) {
               std::vector<std::string>{"bytes=" + std::to_string(kept) + "-"});
 }
 
+TEST_F(DownloadTest, ACancelWhileAPackIsReadStagesNothingAndKeepsThePack) {
+    const std::map<std::string, std::string> files = {{"a.txt", "alpha"}, {"b.txt", "beta"}};
+    Serve({.Releases = {{.Version = kV1, .Files = files}}, .Packs = {.Count = 1}});
+    const UpdatePlan plan = CheckOnly();
+    // A pack from an earlier attempt: its one sample comes before it is read.
+    const std::string pack = DownloadFile(kV1, plan.Packs.at(0).Sha256 + ".pack");
+    FileSystem::CreateDirectories(FileSystem::Parent(pack));
+    FileSystem::WriteAllBytes(
+        pack, FileSystem::ReadAllBytes(tree_->PathOf("packs/" + plan.Packs.at(0).Sha256)));
+    std::stop_source cancel;
+    const ProgressSink stop_at_first_sample = [&](const InstallProgress&) {
+        cancel.request_stop();
+    };
+
+    test::ExpectThrows<OperationCancelledError>(
+        [&] { installer_->DownloadAsync(client_, plan, stop_at_first_sample, cancel.get_token()); },
+        "the operation was cancelled");
+    EXPECT_TRUE(Staged(kV1).empty());
+    EXPECT_EQ(installer_->FromPacks(), 0);
+    EXPECT_TRUE(FileSystem::FileExists(pack));
+
+    Download(plan);
+    EXPECT_EQ(Staged(kV1), files);
+    EXPECT_TRUE(server_->Requests().empty());
+}
+
 }  // namespace
 }  // namespace aw::test
