@@ -238,7 +238,8 @@ public:
     // lists the path with a digest that the entry has a patch from and the
     // live file in `folder` still has that digest, otherwise from its
     // object. Progress goes to `meter` under the label `path`. Throws as
-    // DownloadAsync does; a patch that fails stays in `download_dir`.
+    // DownloadAsync does; a patch that fails stays in `download_dir`, an
+    // object whose content is refused is deleted from it.
     void FetchFileAsync(const std::string& folder, const std::string& files_dir,
                         const std::string& download_dir, const std::string& path,
                         const FileEntry& entry, const std::optional<InstalledState>& installed,
