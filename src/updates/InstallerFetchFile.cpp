@@ -14,6 +14,25 @@ namespace aw {
 
 namespace {
 
+// Runs `work` on the content of a complete download. Such a file is reused on
+// its size alone, so one whose content was refused is deleted: kept, it would
+// fail every later attempt without a new download.
+template <class Work>
+auto DiscardedIfRefused(const std::string& download, Work&& work) {
+    try {
+        return work();
+    } catch (const InvalidDataError&) {
+        FileSystem::TryRemoveFile(download);
+        throw;
+    } catch (const DecompressionError&) {
+        FileSystem::TryRemoveFile(download);
+        throw;
+    } catch (const EndOfStreamError&) {
+        FileSystem::TryRemoveFile(download);
+        throw;
+    }
+}
+
 // The patch size for going from `old` to `entry`, or none without a patch.
 std::optional<std::int64_t> PatchSize(const FileEntry& entry, const FileEntry& old) {
     if (!entry.Patches) {
@@ -67,11 +86,14 @@ bool Installer::FetchPatchedAsync(const std::string& live, const std::string& st
     const std::string patch_file = FileSystem::Join(download_dir, name + ".patch");
     Meter::FileBytes bytes(meter, path, patch_size);
     DownloadPinnedAsync("patches/" + name, patch_file, patch_size, std::nullopt, bytes, cancel);
-    const Bytes result =
-        Zstd::ApplyPatch(live_bytes, FileSystem::ReadAllBytes(patch_file), entry.Size);
-    if (Sha256Hex(result) != entry.Sha256) {
-        throw InvalidDataError(path + ": the patched file does not match the signed release");
-    }
+    const Bytes result = DiscardedIfRefused(patch_file, [&] {
+        Bytes patched =
+            Zstd::ApplyPatch(live_bytes, FileSystem::ReadAllBytes(patch_file), entry.Size);
+        if (Sha256Hex(patched) != entry.Sha256) {
+            throw InvalidDataError(path + ": the patched file does not match the signed release");
+        }
+        return patched;
+    });
     FileSystem::WriteAllBytes(staged, result);
     FileSystem::RemoveFile(patch_file);
     ++patched_;
@@ -85,21 +107,10 @@ void Installer::FetchObjectAsync(const std::string& staged, const std::string& d
     Meter::FileBytes bytes(meter, path, entry.Z);
     DownloadPinnedAsync(Format::ObjectPath(entry.Sha256), object, entry.Z, std::nullopt, bytes,
                         cancel);
-    try {
+    DiscardedIfRefused(object, [&] {
         const auto content = Zstd::Decompress(std::make_unique<File>(File::OpenRead(object)));
         WriteCheckedAsync(*content, staged, path, entry, cancel);
-    } catch (const InvalidDataError&) {
-        // A complete object is reused on its size alone: one whose content
-        // was refused would fail every later attempt without a new download.
-        FileSystem::TryRemoveFile(object);
-        throw;
-    } catch (const DecompressionError&) {
-        FileSystem::TryRemoveFile(object);
-        throw;
-    } catch (const EndOfStreamError&) {
-        FileSystem::TryRemoveFile(object);
-        throw;
-    }
+    });
     FileSystem::RemoveFile(object);
 }
 

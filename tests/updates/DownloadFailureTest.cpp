@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true, "Unknown frame descriptor"}),
     [](const auto& test) { return std::string(test.param.Name); });
 
-TEST_F(DownloadTest, APatchThatGivesOtherContentFailsWithoutFallingBackAndStays) {
+TEST_F(DownloadTest, APatchThatGivesOtherContentFailsWithoutFallingBackAndIsFetchedAgain) {
     const std::string old_game = Compressible(100000, 1);
     std::string new_game = old_game;
     new_game.replace(5000, 7, "changed");
@@ -130,10 +130,15 @@ TEST_F(DownloadTest, APatchThatGivesOtherContentFailsWithoutFallingBackAndStays)
     ExpectThrows<InvalidDataError>([&] { Download(plan); },
                                    "game.bin: the patched file does not match the signed release");
     EXPECT_EQ(Requested(""), std::vector<std::string>{patch}) << "no object instead";
-    EXPECT_EQ(FileSystem::ReadAllBytes(DownloadFile(kV2, old_sha + "-" + new_sha + ".patch")),
-              wrong_patch);
+    EXPECT_FALSE(FileSystem::EntryExists(DownloadFile(kV2, old_sha + "-" + new_sha + ".patch")))
+        << "a complete patch is reused on its size alone, so a refused one must go";
     EXPECT_FALSE(FileSystem::EntryExists(StagedFile(kV2, "game.bin")));
     EXPECT_EQ(installer_->Patched(), 0);
+
+    ExpectThrows<InvalidDataError>([&] { Download(plan); },
+                                   "game.bin: the patched file does not match the signed release");
+    EXPECT_EQ(Requested(""), (std::vector<std::string>{patch, patch}))
+        << "the next attempt fetches the patch again";
 }
 
 TEST_F(DownloadTest, APackWhoseBytesDoNotMatchItsDigestIsDeletedBeforeItIsRead) {
