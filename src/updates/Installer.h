@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +17,7 @@
 #include "updates/FileEntry.h"
 #include "updates/FileRef.h"
 #include "updates/IReleaseSource.h"
+#include "updates/InstallReport.h"
 #include "updates/InstalledState.h"
 #include "updates/Journal.h"
 #include "updates/LogSink.h"
@@ -77,8 +79,9 @@ public:
     // The folder's installed.json, or none when it does not exist. Throws
     // InvalidDataError for a file that does not parse ("not a valid
     // InstalledState: ...") or lacks a member the engine uses
-    // ("<path> lacks \"files\"", also "version" and "platform"), and the file
-    // system's errors.
+    // ("<path> lacks \"files\"", also "version" and "platform"), or whose
+    // version is no release version ("<path>: version \"<text>\" is not a
+    // release version"), and the file system's errors.
     static std::optional<InstalledState> ReadInstalled(const std::string& folder);
     // ReadInstalled for an installed.json at `path` (a backup's copy).
     static std::optional<InstalledState> ReadInstalledFile(const std::string& path);
@@ -91,8 +94,10 @@ public:
     // exist. Throws InvalidDataError ("not a valid List`1: ...") and the file
     // system's errors.
     static std::vector<std::string> ReadSkipped(const std::string& folder);
-    // installed.json's Previous when the backup of that release holds its
-    // "installed.json"; otherwise none. Throws what ReadInstalled throws.
+    // installed.json's Previous when it is a release version (anything else
+    // would name a folder outside the backup root) and the backup of that
+    // release holds its "installed.json"; otherwise none. The version a
+    // Rollback restores. Throws what ReadInstalled throws.
     static std::optional<std::string> RollbackTarget(const std::string& folder);
     // Replaces the file at `path` with `bytes` so that no reader and no crash
     // sees it half-written (through path + ".new"). Throws the file system's
@@ -106,6 +111,58 @@ public:
     // True when anything is at `path`: a file, a folder, or a symbolic link,
     // even one whose target is missing.
     static bool Present(const std::string& path);
+
+    // --- Journaled changes (the caller holds the folder lock unless said) ---
+
+    // Installs the staged release of `plan` (neither up to date nor skipped)
+    // from StagingRoot/<version>/files through an "update" journal; what it
+    // displaces goes to BackupRoot/<installed version> ("before-install" on a
+    // fresh install) with a copy of the old installed.json; then prunes the
+    // backups. Every staged file is verified first, in parallel. On
+    // "win-x64" every link of the release must already be in place; on other
+    // platforms links are made by "link" steps. Throws InvalidOperationError
+    // "<path> is not downloaded; download before applying" (the first such
+    // path in ordinal order) and UpdateRefusedException "<path>: symbolic
+    // links are not installed on Windows", both before anything changes;
+    // afterwards Execute's errors and the file system's, leaving the journal
+    // for Recover.
+    InstallReport Apply(const std::string& folder, const UpdatePlan& plan);
+
+    // Finishes a change that was cut off: replays journal.json from its
+    // first step and logs "finishing the interrupted <kind> to <version>".
+    // False, with nothing logged, when there is no journal. Throws what
+    // ReadJournal and Execute throw; the journal then stays.
+    bool Recover(const std::string& folder);
+
+    // Restores the release before the installed one from its backup through
+    // a "rollback" journal and adds the installed one to skip.json; takes the
+    // folder lock itself. Returns the version now installed. Throws the git
+    // checkout and lock refusals, InvalidOperationError "<folder>: nothing is
+    // installed" and "<folder>: no backup of the release before <version>"
+    // (also for a Previous that is no release version), and what Recover,
+    // ReadInstalled and Execute throw.
+    std::string Rollback(const std::string& folder);
+
+    // Writes `journal` durably to journal.json (after flushing what its steps
+    // will move), then Executes it. Throws InvalidArgumentError for a journal
+    // without Steps or State, and the file system's and Execute's errors.
+    void Run(const std::string& folder, const Journal& journal);
+
+    // Carries out the journal's steps in order, each of which does nothing
+    // when it was done before, flushes them to the disk, writes skip.json
+    // (when Skip is set) and installed.json, and deletes the journal. A
+    // rollback's restored backup and aside folder are deleted before the
+    // journal, an update's staging folder after it. Throws InvalidDataError
+    // "<path>: neither the new file nor the installed one is there",
+    // "unknown journal step <op>" and "<path>: the link step names no
+    // target", InvalidArgumentError as Run does, and the file system's
+    // errors; the journal then stays.
+    void Execute(const std::string& folder, const Journal& journal);
+
+    // Deletes every folder in the backup root but `keep` (compared as full
+    // paths), "repair" and the newest of the others by last-write time.
+    // Nothing to do without a backup root. Throws the file system's errors.
+    static void PruneBackups(const std::string& folder, const std::string& keep);
 
     // --- Login values ---
 
@@ -158,6 +215,13 @@ public:
     UpdatePlan CheckAsync(const std::string& folder, const std::stop_token& cancel);
 
 private:
+    // Throws the InvalidOperationError of Apply for the first path of
+    // `to_fetch` whose staged copy under `staged` is not verified.
+    void RequireStaged(const std::string& staged,
+                       const std::map<std::string, FileEntry>& to_fetch) const;
+    // Whether this platform gets symbolic links and executable bits.
+    bool WindowsRules() const noexcept;
+
     // The channel file of one source, its signature checked before it is
     // parsed.
     ChannelFile ReadChannelFromAsync(const IReleaseSource& source,
