@@ -17,6 +17,7 @@
 #include "updates/FileEntry.h"
 #include "updates/FileRef.h"
 #include "updates/IReleaseSource.h"
+#include "updates/InstallProgress.h"
 #include "updates/InstallReport.h"
 #include "updates/InstalledState.h"
 #include "updates/Journal.h"
@@ -163,6 +164,25 @@ public:
     // paths), "repair" and the newest of the others by last-write time.
     // Nothing to do without a backup root. Throws the file system's errors.
     static void PruneBackups(const std::string& folder, const std::string& keep);
+
+    // --- Repair ---
+
+    // The files of `installed` (links and seeds left out) whose content no
+    // longer matches their entry: missing, of another length (not read), or
+    // of another SHA-256. Reads up to four files at once (the parallelism
+    // clamped to 1..4) through 1 MiB buffers of a shared pool. `progress`
+    // (may be empty) gets Checking samples from the workers: one at the
+    // start, one per chunk read and one per file finished, Files counting
+    // the finished files. A file that cannot be read for another disk or
+    // access reason is logged as "repair: cannot read <path>: <message>";
+    // then the check ends in FilesInUseException naming every such path.
+    // Otherwise logs "repair: <n> files checked, <m> to fetch". Throws
+    // OperationCancelledError, and errors other than the disk's and access
+    // ones as they come.
+    std::map<std::string, FileEntry> CheckFilesAsync(const std::string& folder,
+                                                     const InstalledState& installed,
+                                                     const ProgressSink& progress,
+                                                     const std::stop_token& cancel);
 
     // --- Login values ---
 
