@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "updates/Bytes.h"
@@ -25,6 +26,7 @@
 #include "updates/Manifest.h"
 #include "updates/PackRef.h"
 #include "updates/Signing.h"
+#include "updates/Streams.h"
 #include "updates/UpdatePlan.h"
 
 namespace aw {
@@ -45,6 +47,55 @@ struct InstallerOptions {
 // caller gave it.
 class Installer {
 public:
+    // The progress of one download (or of repair's fetch): the caller's sink,
+    // the total it expects and the bytes so far, shared by the workers.
+    class Meter {
+    public:
+        // `progress` may be empty: samples then go nowhere.
+        Meter(ProgressSink progress, std::int64_t total);
+        Meter(const Meter&) = delete;
+        Meter& operator=(const Meter&) = delete;
+
+        std::int64_t Total() const noexcept { return total_; }
+        // Bytes reported so far by every file; may pass Total when a resumed
+        // file is counted twice.
+        std::int64_t Done() const noexcept { return done_.load(); }
+        // Hands the sink the final sample: Done and Total both the total, no
+        // file, FileDone and FileTotal 0. Throws what the sink throws.
+        void Finish() const;
+
+        // The byte counts of one object, patch or pack as they arrive. Lives
+        // on the worker that fetches it; its meter must outlive it.
+        class FileBytes {
+        public:
+            // `label` is the sample's File: a release path, or a pack's name
+            // and " pack". `total` is what is downloaded for it.
+            FileBytes(Meter& meter, std::string label, std::int64_t total);
+            FileBytes(const FileBytes&) = delete;
+            FileBytes& operator=(const FileBytes&) = delete;
+
+            // Adds `count` new bytes to this file and to the meter, and hands
+            // the sink a sample with both sums cut to their totals. Throws
+            // what the sink throws.
+            void Report(std::int64_t count);
+            // Report, in the form a release source takes.
+            IReleaseSource::Progress AsProgress() {
+                return [this](std::int64_t count) { Report(count); };
+            }
+
+        private:
+            Meter& meter_;
+            std::string label_;
+            std::int64_t total_;
+            std::atomic<std::int64_t> done_{0};
+        };
+
+    private:
+        ProgressSink progress_;
+        std::int64_t total_;
+        std::atomic<std::int64_t> done_{0};
+    };
+
     // `trusted_keys` none: Signing::ReleaseKeys(). `log` empty: lines are
     // dropped. `parallelism` is stored unchanged for the download. Throws
     // InvalidArgumentError when `source` is null.
@@ -234,11 +285,52 @@ public:
     // source's and the file system's errors; OperationCancelledError.
     UpdatePlan CheckAsync(const std::string& folder, const std::stop_token& cancel);
 
+    // --- Download and staging ---
+
+    // Stages everything `plan` (from CheckAsync on the same folder) needs in
+    // ".aw/staging/<version>/files", without touching the installed files:
+    // first deletes every other folder directly in the staging root, then
+    // fetches the packs one after another (only when a file is missing),
+    // then the files still missing, up to Parallelism() at a time, each
+    // from a patch against the installed file or from its object. Files
+    // already staged and verified are kept, partial downloads resumed; on
+    // success the download folder is deleted and `progress` (may be empty)
+    // gets a final sample. `progress` is called from the workers, several at
+    // once. A failure stops the other workers; what was verified stays staged
+    // and part files stay for the next attempt. Throws InvalidDataError
+    // "<server path> does not match the signed release" (a download of the
+    // wrong size or digest), "<path> does not match the signed release" (a
+    // staged file), "<path>: the patched file does not match the signed
+    // release", "pack <name>: <entry> is not a regular file", a refused pack
+    // entry name and ApplyPatch's errors; DecompressionError and
+    // EndOfStreamError for a damaged stream; the source's and the file
+    // system's errors; OperationCancelledError.
+    void DownloadAsync(const std::string& folder, const UpdatePlan& plan,
+                       const ProgressSink& progress, const std::stop_token& cancel);
+
+    // Stages the one file `path` of the release into `files_dir` (replacing
+    // what is there) through `download_dir`: from a patch when `installed`
+    // lists the path with a digest that the entry has a patch from and the
+    // live file in `folder` still has that digest, otherwise from its
+    // object. Progress goes to `meter` under the label `path`. Throws as
+    // DownloadAsync does; a patch that fails stays in `download_dir`, an
+    // object whose content is refused is deleted from it.
+    void FetchFileAsync(const std::string& folder, const std::string& files_dir,
+                        const std::string& download_dir, const std::string& path,
+                        const FileEntry& entry, const std::optional<InstalledState>& installed,
+                        Meter& meter, const std::stop_token& cancel);
+
+    // Copies `source` to `target` (its folder created, a file there replaced)
+    // while hashing it. Throws InvalidDataError "<path> does not match the
+    // signed release" when the size or SHA-256 differs from `entry`, as soon
+    // as the source runs past the size; the wrong file stays at `target`.
+    // Throws the source's and the file system's errors, and
+    // OperationCancelledError.
+    static void WriteCheckedAsync(ReadableStream& source, const std::string& target,
+                                  std::string_view path, const FileEntry& entry,
+                                  const std::stop_token& cancel);
+
 private:
-    // Throws the InvalidOperationError of Apply for the first path of
-    // `to_fetch` whose staged copy under `staged` is not verified.
-    void RequireStaged(const std::string& staged,
-                       const std::map<std::string, FileEntry>& to_fetch) const;
     // Whether this platform gets symbolic links and executable bits.
     bool WindowsRules() const noexcept;
 
@@ -257,6 +349,36 @@ private:
     // The plan of a folder that needs nothing: up to date, or skipped.
     static UpdatePlan Done(ChannelFile channel, std::optional<InstalledState> installed,
                            bool up_to_date);
+    // Downloads one pack into `download_dir` (kept there), verified whole,
+    // and stages every entry of it that `to_fetch` names. Returns their
+    // names (views of `to_fetch`'s keys).
+    std::unordered_set<std::string_view> FetchPackAsync(
+        const PackRef& pack, const std::string& files_dir, const std::string& download_dir,
+        const std::map<std::string, FileEntry>& to_fetch, Meter& meter,
+        const std::stop_token& cancel);
+    // The entries of `to_fetch` whose staged copy under `files_dir` is not
+    // Verified, in their order; checked on up to Parallelism() threads.
+    std::vector<const std::pair<const std::string, FileEntry>*> Missing(
+        const std::string& files_dir, const std::map<std::string, FileEntry>& to_fetch,
+        const std::stop_token& cancel) const;
+    // The patch road of FetchFileAsync; false when the live file is not the
+    // installed one, and the object must be fetched instead.
+    bool FetchPatchedAsync(const std::string& live, const std::string& staged,
+                           const std::string& download_dir, const std::string& path,
+                           const FileEntry& entry, const FileEntry& old, std::int64_t patch_size,
+                           Meter& meter, const std::stop_token& cancel);
+    // The object road of FetchFileAsync.
+    void FetchObjectAsync(const std::string& staged, const std::string& download_dir,
+                          const std::string& path, const FileEntry& entry, Meter& meter,
+                          const std::stop_token& cancel);
+    // Downloads `server_path` to `target` through target + ".part", resuming
+    // it; a complete target (size, and digest when given) is reused. Counts
+    // the bytes fetched as downloaded. Throws InvalidDataError "<server path>
+    // does not match the signed release" (the part deleted) and the source's
+    // errors.
+    void DownloadPinnedAsync(std::string_view server_path, const std::string& target,
+                             std::int64_t size, const std::optional<std::string>& sha256,
+                             Meter::FileBytes& progress, const std::stop_token& cancel);
     void Log(std::string_view line) const;
 
     std::shared_ptr<IReleaseSource> source_;

@@ -1,12 +1,10 @@
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "updates/DateTimeOffset.h"
 #include "updates/Errors.h"
 #include "updates/FileSystem.h"
 #include "updates/Installer.h"
-#include "updates/ParallelFor.h"
 #include "updates/PathRules.h"
 
 namespace aw {
@@ -60,33 +58,14 @@ bool Installer::WindowsRules() const noexcept {
     return platform_ == "win-x64";
 }
 
-void Installer::RequireStaged(const std::string& staged,
-                              const std::map<std::string, FileEntry>& to_fetch) const {
-    std::vector<const std::pair<const std::string, FileEntry>*> entries;
-    entries.reserve(to_fetch.size());
-    for (const auto& item : to_fetch) {
-        entries.push_back(&item);
-    }
-    const PathRules::Resolver in_staging(staged);
-    // One flag per entry, each written by one worker only.
-    const auto verified = std::make_unique<bool[]>(entries.size());
-    ParallelFor(entries.size(), parallelism_, {}, [&](std::size_t index, const std::stop_token&) {
-        const auto& [path, entry] = *entries[index];
-        verified[index] = Verified(in_staging.Resolve(path), entry);
-    });
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        if (!verified[index]) {
-            throw InvalidOperationError(entries[index]->first +
-                                        " is not downloaded; download before applying");
-        }
-    }
-}
-
 InstallReport Installer::Apply(const std::string& folder, const UpdatePlan& plan) {
     const std::string& version = plan.Channel.Version;
     const std::string staged =
         FileSystem::Join(FileSystem::Join(StagingRoot(folder), version), "files");
-    RequireStaged(staged, plan.ToFetch);
+    if (const auto missing = Missing(staged, plan.ToFetch, {}); !missing.empty()) {
+        throw InvalidOperationError(missing.front()->first +
+                                    " is not downloaded; download before applying");
+    }
     const std::optional<std::string> from =
         plan.Installed ? std::optional(plan.Installed->Version) : std::nullopt;
     const std::string backup =

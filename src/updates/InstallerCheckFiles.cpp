@@ -10,7 +10,7 @@
 #include "updates/File.h"
 #include "updates/FileSystem.h"
 #include "updates/Installer.h"
-#include "updates/ParallelFor.h"
+#include "updates/Parallel.h"
 #include "updates/PathRules.h"
 #include "updates/Sha256.h"
 
@@ -36,10 +36,10 @@ public:
 
     void Run(std::int32_t workers, const std::stop_token& cancel) {
         Report(std::nullopt, 0, 0, 0, 0);
-        ParallelFor(entries_.size(), workers, cancel,
-                    [&](std::size_t index, const std::stop_token& token) {
-                        Check(entries_[index]->first, entries_[index]->second, token);
-                    });
+        Parallel::ForEach(entries_.size(), workers, cancel,
+                          [&](std::size_t index, const std::stop_token& token) {
+                              Check(entries_[index]->first, entries_[index]->second, token);
+                          });
     }
 
     std::size_t Count() const noexcept { return entries_.size(); }

@@ -311,7 +311,9 @@ TEST_F(HttpSourceTest, TimeLimitOnEveryAttemptIsATimeout) {
     EXPECT_EQ(test::ThrownMessage<TimeoutError>(
                   [&] { source.DownloadAsync(kPath, temp_ / "target", kSize, {}, {}); }),
               "GET objects/ab/file: no data for 50 ms");
-    EXPECT_EQ(server_.RequestsFor(kPath).size(), 12u);
+    // Six attempts each; on a loaded machine an attempt may run out before the
+    // server has even seen its request, so the server may count fewer.
+    EXPECT_LE(server_.RequestsFor(kPath).size(), 12u);
     EXPECT_EQ(pauses_.size(), 10u);
 }
 
