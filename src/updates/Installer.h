@@ -235,6 +235,24 @@ public:
                                                      const ProgressSink& progress,
                                                      const std::stop_token& cancel);
 
+    // Makes the installed files match installed.json again: takes the folder
+    // lock (the caller must not hold it), finishes an interrupted change,
+    // checks every file (CheckFilesAsync), fetches fresh copies of the broken
+    // ones as objects into ".aw/staging/repair" (reading the channel file
+    // first when the source is a FallbackSource still undecided) and puts
+    // them and the wrong links of the release in place through a "repair"
+    // journal; what they replace goes to the backup folder "repair". Returns
+    // the broken paths in ordinal order, then the wrong links in the order of
+    // installed.json; empty when everything matched, and then nothing is
+    // written. `progress` (may be empty) gets the check's Checking samples,
+    // then the fetch's Downloading ones. Throws the git checkout and lock
+    // refusals, InvalidOperationError "<folder>: nothing is installed",
+    // FilesInUseException (nothing fetched or changed), the fetch's errors
+    // (the client folder unchanged, the staging folder left), Execute's
+    // errors (the journal left for Recover), and OperationCancelledError.
+    std::vector<std::string> RepairAsync(const std::string& folder, const ProgressSink& progress,
+                                         const std::stop_token& cancel);
+
     // --- Login values ---
 
     // Login::Apply, with its line handed to the log. A failure of the disk
@@ -356,6 +374,20 @@ private:
         const PackRef& pack, const std::string& files_dir, const std::string& download_dir,
         const std::map<std::string, FileEntry>& to_fetch, Meter& meter,
         const std::stop_token& cancel);
+    // Repair's fetch of the `broken` files into `root`'s "files" folder
+    // through its "download" folder, both created.
+    void FetchRepairsAsync(const std::string& folder, const std::string& root,
+                           const std::map<std::string, FileEntry>& broken,
+                           const ProgressSink& progress, const std::stop_token& cancel);
+    // FetchFileAsync for each of `items`, up to Parallelism() at a time,
+    // taking them in order as workers become free; the entries of one
+    // content go to one worker, one after the other, as they share their
+    // names in the download folder. The first failure stops the others.
+    void FetchFilesAsync(const std::string& folder, const std::string& files_dir,
+                         const std::string& download_dir,
+                         const std::vector<const std::pair<const std::string, FileEntry>*>& items,
+                         const std::optional<InstalledState>& installed, Meter& meter,
+                         const std::stop_token& cancel);
     // The entries of `to_fetch` whose staged copy under `files_dir` is not
     // Verified, in their order; checked on up to Parallelism() threads.
     std::vector<const std::pair<const std::string, FileEntry>*> Missing(

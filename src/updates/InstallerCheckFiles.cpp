@@ -35,7 +35,10 @@ public:
     }
 
     void Run(std::int32_t workers, const std::stop_token& cancel) {
-        Report(std::nullopt, 0, 0, 0, 0);
+        if (progress_) {
+            progress_(InstallProgress{InstallPhase::Checking, 0, total_, std::nullopt, 0, 0, 0,
+                                      static_cast<std::int32_t>(entries_.size())});
+        }
         Parallel::ForEach(entries_.size(), workers, cancel,
                           [&](std::size_t index, const std::stop_token& token) {
                               Check(entries_[index]->first, entries_[index]->second, token);
@@ -109,11 +112,11 @@ private:
         unreadable_.push_back(path);
     }
 
-    void Report(std::optional<std::string> file, std::int64_t done, std::int64_t file_done,
+    void Report(const std::string& file, std::int64_t done, std::int64_t file_done,
                 std::int64_t file_total, std::int32_t finished) const {
         if (progress_) {
-            progress_(InstallProgress{InstallPhase::Checking, std::min(done, total_), total_,
-                                      std::move(file), file_done, file_total, finished,
+            progress_(InstallProgress{InstallPhase::Checking, std::min(done, total_), total_, file,
+                                      file_done, file_total, finished,
                                       static_cast<std::int32_t>(entries_.size())});
         }
     }

@@ -74,6 +74,8 @@ int Run(const std::string& operation, const std::string& folder) {
         installer->Apply(folder, installer->CheckAsync(folder, {}));
     } else if (operation == "rollback") {
         installer->Rollback(folder);
+    } else if (operation == "repair") {
+        installer->RepairAsync(folder, {}, {});
     } else if (operation == "lock") {
         return HoldLock(folder, std::string(Variable("AW_TEST_ENGINE_REPORT")));
     } else {

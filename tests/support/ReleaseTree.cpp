@@ -94,17 +94,4 @@ InstalledState ReleaseTree::Install(const std::string& folder, std::string_view 
     return state;
 }
 
-void ReleaseTree::Stage(const std::string& folder, std::string_view version,
-                        const std::map<std::string, FileEntry>& to_fetch) const {
-    const ReleaseFiles& release = Release(version);
-    const std::string staging = FileSystem::Join(
-        FileSystem::Join(Installer::StagingRoot(folder), std::string(version)), "files");
-    const PathRules::Resolver in_staging(staging);
-    for (const auto& [path, entry] : to_fetch) {
-        const std::string target = in_staging.Resolve(path);
-        FileSystem::CreateDirectories(FileSystem::Parent(target));
-        FileSystem::WriteAllBytes(target, AsBytes(release.Files.at(path)));
-    }
-}
-
 }  // namespace aw::test

@@ -55,10 +55,6 @@ public:
     // the release's serial, the first platform, now, the manifest's files, no
     // previous release). Returns the state written.
     InstalledState Install(const std::string& folder, std::string_view version) const;
-    // Writes the files of `to_fetch` as `version` has them into the client
-    // folder's staging of that version, as a finished download leaves them.
-    void Stage(const std::string& folder, std::string_view version,
-               const std::map<std::string, FileEntry>& to_fetch) const;
 
 private:
     const ReleaseFiles& Release(std::string_view version) const;

@@ -36,7 +36,7 @@ inline constexpr const char* kSwapLauncher = AW_TEST_SWAP_LAUNCHER;
 // AW_TEST_ENGINE_OPERATION on the client folder AW_TEST_ENGINE_FOLDER with a
 // "linux-x64" Installer that trusts the development key and reads from
 // AW_TEST_ENGINE_URL: "apply" (the lock, Recover, CheckAsync and Apply),
-// "rollback", or "lock" (takes the folder's lock, writes "held" to
+// "rollback", "repair", or "lock" (takes the folder's lock, writes "held" to
 // AW_TEST_ENGINE_REPORT and hangs; refused, writes the refusal's message
 // there and exits with 2). Each step hook reached appends its point's name
 // and a line end to AW_TEST_ENGINE_POINTS (when set); the hook numbered

@@ -20,9 +20,9 @@ TEST_F(ApplyTest, AnUpdateInstallsTheReleaseAndBacksUpWhatItDisplaced) {
 
     const InstallReport report = Update();
 
+    // The game and b.txt come as patches.
     EXPECT_EQ(report,
-              (InstallReport{kV2, kV1, false, 1, 2, 1, 1, 0, 0, installer_->DownloadedBytes()}));
-    EXPECT_GT(report.Downloaded, 0) << "the check's reads count";
+              (InstallReport{kV2, kV1, false, 1, 2, 1, 1, 2, 0, installer_->DownloadedBytes()}));
     EXPECT_EQ(Files(), FilesOf(kV2));
     EXPECT_EQ(Snapshot(Backup(kV1)),
               (std::map<std::string, std::string>{{"bin", "<folder>"},
@@ -42,6 +42,23 @@ TEST_F(ApplyTest, AnUpdateInstallsTheReleaseAndBacksUpWhatItDisplaced) {
     EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/" + kV2));
 }
 
+TEST_F(ApplyTest, TheReportCountsEveryDownloadOfTheInstaller) {
+    UpdateThrough(1);
+    Serve(ReleasesUpTo(2));
+    const InstallReport first = Update();
+    // The same server and installer offer the next release.
+    tree_.emplace(ReleasesUpTo(3).Build(tree_->Folder()));
+
+    const InstallReport second = Update();
+
+    EXPECT_EQ(second.Version, kV3);
+    EXPECT_EQ(first.Patched, 2);
+    EXPECT_EQ(second.Patched, 4);
+    EXPECT_EQ(second.FromPacks, 0);
+    EXPECT_GT(second.Downloaded, first.Downloaded);
+    EXPECT_EQ(second.Downloaded, installer_->DownloadedBytes());
+}
+
 TEST_F(ApplyTest, AFileNotStagedAsTheReleaseHasItStopsTheUpdateBeforeAnyChange) {
     struct Case {
         std::map<std::string, std::string> Damage;  // path -> staged content; "" deletes
@@ -58,7 +75,7 @@ TEST_F(ApplyTest, AFileNotStagedAsTheReleaseHasItStopsTheUpdateBeforeAnyChange) 
     const UpdatePlan plan = Check();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Path);
-        tree_->Stage(client_, kV2, plan.ToFetch);
+        Download(plan);
         for (const auto& [path, content] : c.Damage) {
             FileSystem::RemoveFile(Staged(kV2, path));
             if (!content.empty()) {
@@ -112,7 +129,7 @@ TEST_F(ApplyTest, AJournalThatFailsStaysUntilRecoverFinishesIt) {
     // set-aside fail.
     WriteText(Backup("before-install") + "/data", "in the way");
     const UpdatePlan plan = Check();
-    tree_->Stage(client_, kV1, plan.ToFetch);
+    Download(plan);
 
     EXPECT_THROW(installer_->Apply(client_, plan), Error);
 
@@ -169,7 +186,7 @@ TEST_F(WindowsLinksTest, ALinkNotInPlaceRefusesTheUpdateBeforeAnyChange) {
         },
     };
     const UpdatePlan plan = Check();
-    tree_->Stage(client_, kV2, plan.ToFetch);
+    Download(plan);
     for (std::size_t i = 0; i < std::size(damages); ++i) {
         SCOPED_TRACE(i);
         FileSystem::RemoveFile(client_ + "/bin/latest");

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "JournalFixture.h"
+#include "support/ConcurrentFiles.h"
 #include "support/ExpectThrows.h"
 #include "support/UnreadableFiles.h"
 #include "updates/Errors.h"
@@ -162,42 +160,6 @@ TEST_F(CheckFilesTest, ACancelledCheckEndsInTheCancellation) {
     EXPECT_TRUE(log_.empty());
 }
 
-// Holds each worker at its first chunk until `wanted` files are being read at
-// once (or a generous time has passed), and records how many there were.
-class Concurrency {
-public:
-    explicit Concurrency(std::size_t wanted) : wanted_(wanted) {}
-
-    void operator()(const InstallProgress& sample) {
-        if (!sample.File || sample.FileDone == 0) {
-            return;
-        }
-        std::unique_lock guard(lock_);
-        threads_.insert(std::this_thread::get_id());
-        if (sample.FileDone == sample.FileTotal) {
-            reading_.erase(*sample.File);
-            return;
-        }
-        if (!reading_.insert(*sample.File).second) {
-            return;
-        }
-        most_ = std::max(most_, reading_.size());
-        changed_.notify_all();
-        changed_.wait_for(guard, std::chrono::seconds(20), [&] { return most_ >= wanted_; });
-    }
-
-    std::size_t Most() const { return most_; }
-    std::size_t Threads() const { return threads_.size(); }
-
-private:
-    std::size_t wanted_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::set<std::string> reading_;
-    std::set<std::thread::id> threads_;
-    std::size_t most_ = 0;
-};
-
 TEST_F(CheckFilesTest, AtMostFourFilesAreReadAtOnce) {
     for (const char* name : {"f1", "f2", "f3", "f4", "f5", "f6"}) {
         WriteText(client_ + "/" + name, kBig);
@@ -207,7 +169,7 @@ TEST_F(CheckFilesTest, AtMostFourFilesAreReadAtOnce) {
         installer_ = std::make_unique<Installer>(
             std::make_shared<HttpSource>(*Url::Parse("http://127.0.0.1:1/")), "linux-x64",
             std::nullopt, LogSink(), parallelism);
-        Concurrency concurrency(wanted);
+        ConcurrentFiles concurrency(InstallPhase::Checking, wanted);
 
         CheckFiles(std::ref(concurrency));
 

@@ -79,7 +79,7 @@ protected:
     // Stages the files that the check finds to fetch, as a download would.
     void StageUpdate() {
         const UpdatePlan plan = Check();
-        tree_->Stage(client_, plan.Channel.Version, plan.ToFetch);
+        Download(plan);
     }
 
 private:
@@ -141,6 +141,17 @@ TEST_F(CrashSweepTest, ARollbackCutOffAnywhereIsFinishedByRecover) {
     UpdateThrough(3);
 
     EXPECT_GE(Sweep("rollback"), 8);
+}
+
+TEST_F(CrashSweepTest, ARepairCutOffAnywhereIsFinishedByRecover) {
+    UpdateThrough(2);
+    FileSystem::RemoveFile(client_ + "/data/a.txt");
+    WriteText(client_ + "/bin/game", "game X");
+    FileSystem::SetExecutable(client_ + "/bin/game", false);
+    FileSystem::RemoveFile(client_ + "/bin/latest");
+    FileSystem::CreateSymlink("elsewhere", client_ + "/bin/latest");
+
+    EXPECT_GE(Sweep("repair"), 6);
 }
 
 }  // namespace

@@ -52,13 +52,14 @@ inline ReleaseBuilder ReleasesUpTo(int last) {
 // A client folder that is updated and rolled back through the journal.
 class JournalTest : public InstallerTest {
 protected:
-    // Checks, stages the files the plan fetches as a download would, and
-    // applies the plan.
+    // Checks, downloads and applies.
     InstallReport Update() {
         plan_ = Check();
-        tree_->Stage(client_, plan_.Channel.Version, plan_.ToFetch);
+        Download(plan_);
         return installer_->Apply(client_, plan_);
     }
+
+    void Download(const UpdatePlan& plan) { installer_->DownloadAsync(client_, plan, {}, {}); }
 
     // Installs release 1, then updates to each release up to `last`.
     void UpdateThrough(int last) {

@@ -141,7 +141,7 @@ TEST_F(RollbackTest, AnInterruptedChangeIsFinishedFirst) {
     UpdateThrough(1);
     Serve(ReleasesUpTo(2));
     const UpdatePlan plan = Check();
-    tree_->Stage(client_, kV2, plan.ToFetch);
+    Download(plan);
     WriteText(Backup(kV1) + "/bin", "in the way");
     EXPECT_THROW(installer_->Apply(client_, plan), Error);
     FileSystem::RemoveFile(Backup(kV1) + "/bin");
