@@ -28,7 +28,7 @@ UpdateSteps PlanSteps(const std::string& folder, const UpdatePlan& plan) {
         ++(Installer::Present(in_folder.Resolve(path)) ? update.Replaced : update.Added);
         update.Steps.push_back({"install", path, std::nullopt});
     }
-    if (plan.Installed) {
+    if (plan.Installed && plan.Installed->Files) {
         for (const auto* item : SortedByPath(*plan.Installed->Files)) {
             const std::string& path = item->first;
             if (!plan.Files.contains(path) && Installer::Present(in_folder.Resolve(path))) {
