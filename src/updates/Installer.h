@@ -19,6 +19,7 @@
 #include "updates/FileRef.h"
 #include "updates/IReleaseSource.h"
 #include "updates/InstallProgress.h"
+#include "updates/InstallReport.h"
 #include "updates/InstalledState.h"
 #include "updates/Journal.h"
 #include "updates/LogSink.h"
@@ -130,8 +131,9 @@ public:
     // The folder's installed.json, or none when it does not exist. Throws
     // InvalidDataError for a file that does not parse ("not a valid
     // InstalledState: ...") or lacks a member the engine uses
-    // ("<path> lacks \"files\"", also "version" and "platform"), and the file
-    // system's errors.
+    // ("<path> lacks \"files\"", also "version" and "platform"), or whose
+    // version is no release version ("<path>: version \"<text>\" is not a
+    // release version"), and the file system's errors.
     static std::optional<InstalledState> ReadInstalled(const std::string& folder);
     // ReadInstalled for an installed.json at `path` (a backup's copy).
     static std::optional<InstalledState> ReadInstalledFile(const std::string& path);
@@ -144,8 +146,10 @@ public:
     // exist. Throws InvalidDataError ("not a valid List`1: ...") and the file
     // system's errors.
     static std::vector<std::string> ReadSkipped(const std::string& folder);
-    // installed.json's Previous when the backup of that release holds its
-    // "installed.json"; otherwise none. Throws what ReadInstalled throws.
+    // installed.json's Previous when it is a release version (anything else
+    // would name a folder outside the backup root) and the backup of that
+    // release holds its "installed.json"; otherwise none. The version a
+    // Rollback restores. Throws what ReadInstalled throws.
     static std::optional<std::string> RollbackTarget(const std::string& folder);
     // Replaces the file at `path` with `bytes` so that no reader and no crash
     // sees it half-written (through path + ".new"). Throws the file system's
@@ -159,6 +163,95 @@ public:
     // True when anything is at `path`: a file, a folder, or a symbolic link,
     // even one whose target is missing.
     static bool Present(const std::string& path);
+
+    // --- Journaled changes (the caller holds the folder lock unless said) ---
+
+    // Installs the staged release of `plan` (neither up to date nor skipped)
+    // from StagingRoot/<version>/files through an "update" journal; what it
+    // displaces goes to BackupRoot/<installed version> ("before-install" on a
+    // fresh install) with a copy of the old installed.json; then prunes the
+    // backups. Every staged file is verified first, in parallel. On
+    // "win-x64" every link of the release must already be in place; on other
+    // platforms links are made by "link" steps. Throws InvalidOperationError
+    // "<path> is not downloaded; download before applying" (the first such
+    // path in ordinal order) and UpdateRefusedException "<path>: symbolic
+    // links are not installed on Windows", both before anything changes;
+    // afterwards Execute's errors and the file system's, leaving the journal
+    // for Recover.
+    InstallReport Apply(const std::string& folder, const UpdatePlan& plan);
+
+    // Finishes a change that was cut off: replays journal.json from its
+    // first step and logs "finishing the interrupted <kind> to <version>".
+    // False, with nothing logged, when there is no journal. Throws what
+    // ReadJournal and Execute throw; the journal then stays.
+    bool Recover(const std::string& folder);
+
+    // Restores the release before the installed one from its backup through
+    // a "rollback" journal and adds the installed one to skip.json; takes the
+    // folder lock itself. Returns the version now installed. Throws the git
+    // checkout and lock refusals, InvalidOperationError "<folder>: nothing is
+    // installed" and "<folder>: no backup of the release before <version>"
+    // (also for a Previous that is no release version), and what Recover,
+    // ReadInstalled and Execute throw.
+    std::string Rollback(const std::string& folder);
+
+    // Writes `journal` durably to journal.json (after flushing what its steps
+    // will move), then Executes it. Throws InvalidArgumentError for a journal
+    // without Steps or State, and the file system's and Execute's errors.
+    void Run(const std::string& folder, const Journal& journal);
+
+    // Carries out the journal's steps in order, each of which does nothing
+    // when it was done before, flushes them to the disk, writes skip.json
+    // (when Skip is set) and installed.json, and deletes the journal. A
+    // rollback's restored backup and aside folder are deleted before the
+    // journal, an update's staging folder after it. Throws InvalidDataError
+    // "<path>: neither the new file nor the installed one is there",
+    // "unknown journal step <op>" and "<path>: the link step names no
+    // target", InvalidArgumentError as Run does, and the file system's
+    // errors; the journal then stays.
+    void Execute(const std::string& folder, const Journal& journal);
+
+    // Deletes every folder in the backup root but `keep` (compared as full
+    // paths), "repair" and the newest of the others by last-write time.
+    // Nothing to do without a backup root. Throws the file system's errors.
+    static void PruneBackups(const std::string& folder, const std::string& keep);
+
+    // --- Repair ---
+
+    // The files of `installed` (links and seeds left out) whose content no
+    // longer matches their entry: missing, of another length (not read), or
+    // of another SHA-256. Reads up to four files at once (the parallelism
+    // clamped to 1..4) through 1 MiB buffers of a shared pool. `progress`
+    // (may be empty) gets Checking samples from the workers: one at the
+    // start, one per chunk read and one per file finished, Files counting
+    // the finished files. A file that cannot be read for another disk or
+    // access reason is logged as "repair: cannot read <path>: <message>";
+    // then the check ends in FilesInUseException naming every such path.
+    // Otherwise logs "repair: <n> files checked, <m> to fetch". Throws
+    // OperationCancelledError, and errors other than the disk's and access
+    // ones as they come.
+    std::map<std::string, FileEntry> CheckFilesAsync(const std::string& folder,
+                                                     const InstalledState& installed,
+                                                     const ProgressSink& progress,
+                                                     const std::stop_token& cancel);
+
+    // Makes the installed files match installed.json again: takes the folder
+    // lock (the caller must not hold it), finishes an interrupted change,
+    // checks every file (CheckFilesAsync), fetches fresh copies of the broken
+    // ones as objects into ".aw/staging/repair" (reading the channel file
+    // first when the source is a FallbackSource still undecided) and puts
+    // them and the wrong links of the release in place through a "repair"
+    // journal; what they replace goes to the backup folder "repair". Returns
+    // the broken paths in ordinal order, then the wrong links in the order of
+    // installed.json; empty when everything matched, and then nothing is
+    // written. `progress` (may be empty) gets the check's Checking samples,
+    // then the fetch's Downloading ones. Throws the git checkout and lock
+    // refusals, InvalidOperationError "<folder>: nothing is installed",
+    // FilesInUseException (nothing fetched or changed), the fetch's errors
+    // (the client folder unchanged, the staging folder left), Execute's
+    // errors (the journal left for Recover), and OperationCancelledError.
+    std::vector<std::string> RepairAsync(const std::string& folder, const ProgressSink& progress,
+                                         const std::stop_token& cancel);
 
     // --- Login values ---
 
@@ -256,6 +349,9 @@ public:
                                   const std::stop_token& cancel);
 
 private:
+    // Whether this platform gets symbolic links and executable bits.
+    bool WindowsRules() const noexcept;
+
     // The channel file of one source, its signature checked before it is
     // parsed.
     ChannelFile ReadChannelFromAsync(const IReleaseSource& source,
@@ -278,6 +374,20 @@ private:
         const PackRef& pack, const std::string& files_dir, const std::string& download_dir,
         const std::map<std::string, FileEntry>& to_fetch, Meter& meter,
         const std::stop_token& cancel);
+    // Repair's fetch of the `broken` files into `root`'s "files" folder
+    // through its "download" folder, both created.
+    void FetchRepairsAsync(const std::string& folder, const std::string& root,
+                           const std::map<std::string, FileEntry>& broken,
+                           const ProgressSink& progress, const std::stop_token& cancel);
+    // FetchFileAsync for each of `items`, up to Parallelism() at a time,
+    // taking them in order as workers become free; the entries of one
+    // content go to one worker, one after the other, as they share their
+    // names in the download folder. The first failure stops the others.
+    void FetchFilesAsync(const std::string& folder, const std::string& files_dir,
+                         const std::string& download_dir,
+                         const std::vector<const std::pair<const std::string, FileEntry>*>& items,
+                         const std::optional<InstalledState>& installed, Meter& meter,
+                         const std::stop_token& cancel);
     // The entries of `to_fetch` whose staged copy under `files_dir` is not
     // Verified, in their order; checked on up to Parallelism() threads.
     std::vector<const std::pair<const std::string, FileEntry>*> Missing(

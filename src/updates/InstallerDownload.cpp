@@ -69,16 +69,24 @@ void Installer::DownloadAsync(const std::string& folder, const UpdatePlan& plan,
         // reading every staged file again.
         std::erase_if(missing, [&](const Item* item) { return from_packs.contains(item->first); });
     }
-    const auto groups = ByContent(missing);
+    FetchFilesAsync(folder, files, download, missing, plan.Installed, meter, cancel);
+    FileSystem::RemoveTree(download);
+    meter.Finish();
+}
+
+void Installer::FetchFilesAsync(const std::string& folder, const std::string& files_dir,
+                                const std::string& download_dir,
+                                const std::vector<const Item*>& items,
+                                const std::optional<InstalledState>& installed, Meter& meter,
+                                const std::stop_token& cancel) {
+    const auto groups = ByContent(items);
     Parallel::ForEach(groups.size(), parallelism_, cancel,
                       [&](std::size_t group, const std::stop_token& token) {
                           for (const Item* item : groups[group]) {
-                              FetchFileAsync(folder, files, download, item->first, item->second,
-                                             plan.Installed, meter, token);
+                              FetchFileAsync(folder, files_dir, download_dir, item->first,
+                                             item->second, installed, meter, token);
                           }
                       });
-    FileSystem::RemoveTree(download);
-    meter.Finish();
 }
 
 std::vector<const Item*> Installer::Missing(const std::string& files_dir,
