@@ -1,3 +1,5 @@
+#include <unordered_set>
+
 #include "updates/Errors.h"
 #include "updates/FileSystem.h"
 #include "updates/FormatJson.h"
@@ -25,12 +27,17 @@ public:
           folder_(folder),
           source_(journal.Source),
           backup_(journal.Backup),
-          exec_bits_(exec_bits) {}
+          exec_bits_(exec_bits),
+          new_folders_(FoldersOf(*journal.State->Files)) {}
 
     void Do(const JournalStep& step) {
         const std::string target = folder_.Resolve(step.Path);
         if (step.Op == "backup") {
-            SetAside(step.Path, target);
+            // A removed file whose path the new release uses as a folder was
+            // set aside when the folder was made; the folder stays.
+            if (!(new_folders_.contains(step.Path) && IsFolder(target))) {
+                SetAside(step.Path, target);
+            }
         } else if (step.Op == "install") {
             Install(step.Path, target);
         } else if (step.Op == "link") {
@@ -70,7 +77,7 @@ private:
             FileSystem::SetExecutable(fresh, true);
         }
         SetAside(path, target);
-        FileSystem::CreateDirectories(FileSystem::Parent(target));
+        MakeFolders(path, target);
         FileSystem::Move(fresh, target, false);
         Hook("installed ", path);
     }
@@ -83,9 +90,41 @@ private:
             return;
         }
         SetAside(step.Path, target);
-        FileSystem::CreateDirectories(FileSystem::Parent(target));
+        MakeFolders(step.Path, target);
         FileSystem::CreateSymlink(*step.Link, target);
         Hook("linked ", step.Path);
+    }
+
+    // Makes the folders above `target`. A file or a link of the old release
+    // may stand where the new one has a folder ("a" removed, "a/x" added): it
+    // goes aside first, to where its own "backup" step would put it, and
+    // nothing is ever written through a link.
+    void MakeFolders(const std::string& path, const std::string& target) {
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            const std::string above = path.substr(0, slash);
+            const std::string full = folder_.Resolve(above);
+            if (Installer::Present(full) && !IsFolder(full)) {
+                SetAside(above, full);
+            }
+        }
+        FileSystem::CreateDirectories(FileSystem::Parent(target));
+    }
+
+    static bool IsFolder(const std::string& full) {
+        return FileSystem::DirectoryExists(full) && !FileSystem::ReadLink(full);
+    }
+
+    // Every folder that holds a file of `files`, as a release path.
+    static std::unordered_set<std::string> FoldersOf(const FileMap& files) {
+        std::unordered_set<std::string> folders;
+        for (const auto& [path, entry] : files) {
+            for (std::size_t slash = path.find('/'); slash != std::string::npos;
+                 slash = path.find('/', slash + 1)) {
+                folders.insert(path.substr(0, slash));
+            }
+        }
+        return folders;
     }
 
     bool IsExecutable(const std::string& path) const {
@@ -98,6 +137,7 @@ private:
     PathRules::Resolver source_;
     PathRules::Resolver backup_;
     bool exec_bits_;
+    std::unordered_set<std::string> new_folders_;
 };
 
 // Deletes `path` when it is a folder that the engine names inside `root`:

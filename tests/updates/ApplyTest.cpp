@@ -122,6 +122,32 @@ TEST_F(ApplyTest, ARemovedFileThePlayerDeletedAlreadyIsNeitherBackedUpNorCounted
     EXPECT_EQ(Files(), FilesOf(kV2));
 }
 
+TEST_F(ApplyTest, FilesAndFoldersMayTradePlacesBetweenReleases) {
+    Serve(FilesBecomeFoldersUpTo(1));
+    tree_->Install(client_, kV1);
+    Serve(FilesBecomeFoldersUpTo(2));
+
+    const InstallReport report = Update();
+
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"docs", "<folder>"},
+                                                           {"docs/readme", "a folder now"},
+                                                           {"keep", "same"},
+                                                           {"lib", "a file now"}}));
+    EXPECT_EQ(report.Added, 1);
+    EXPECT_EQ(report.Replaced, 1);
+    EXPECT_EQ(report.Removed, 2);
+    auto backup = Snapshot(Backup(kV1));
+    backup.erase("installed.json");
+    EXPECT_EQ(backup, (std::map<std::string, std::string>{
+                          {"docs", "a file"}, {"lib", "<folder>"}, {"lib/x.so", "x"}}));
+
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"docs", "a file"},
+                                                           {"keep", "same"},
+                                                           {"lib", "<folder>"},
+                                                           {"lib/x.so", "x"}}));
+}
+
 TEST_F(ApplyTest, AJournalThatFailsStaysUntilRecoverFinishesIt) {
     Serve(ReleasesUpTo(1));
     WriteText(client_ + "/data/a.txt", "the player's");

@@ -127,6 +127,15 @@ TEST_F(CrashSweepTest, AnUpdateCutOffAnywhereIsFinishedByRecover) {
     EXPECT_GE(Sweep("apply"), 10);
 }
 
+TEST_F(CrashSweepTest, AnUpdateThatTradesFilesAndFoldersCutOffAnywhereIsFinishedByRecover) {
+    Serve(FilesBecomeFoldersUpTo(1));
+    tree_->Install(client_, kV1);
+    Serve(FilesBecomeFoldersUpTo(2));
+    StageUpdate();
+
+    EXPECT_GE(Sweep("apply"), 4);
+}
+
 TEST_F(CrashSweepTest, AFreshInstallOverFilesCutOffAnywhereIsFinishedByRecover) {
     Serve(ReleasesUpTo(1));
     WriteText(client_ + "/data/a.txt", "the player's");

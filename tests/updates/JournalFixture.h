@@ -49,6 +49,20 @@ inline ReleaseBuilder ReleasesUpTo(int last) {
     return builder;
 }
 
+// Releases 1 to `last` of a client whose second release turns the file "docs"
+// into a folder and the folder "lib" into a file.
+inline ReleaseBuilder FilesBecomeFoldersUpTo(int last) {
+    ReleaseBuilder builder;
+    builder.Releases.push_back(ReleaseInput{
+        .Version = kV1, .Files = {{"docs", "a file"}, {"lib/x.so", "x"}, {"keep", "same"}}});
+    if (last >= 2) {
+        builder.Releases.push_back(ReleaseInput{
+            .Version = kV2,
+            .Files = {{"docs/readme", "a folder now"}, {"lib", "a file now"}, {"keep", "same"}}});
+    }
+    return builder;
+}
+
 // A client folder that is updated and rolled back through the journal.
 class JournalTest : public InstallerTest {
 protected:
