@@ -47,6 +47,22 @@ public:
         }
     }
 
+    // Files the release marks executable that no step put in place (their
+    // content did not change, only the mark) get their bit here.
+    void MarkExecutables() {
+        if (!exec_bits_) {
+            return;
+        }
+        for (const auto& [path, entry] : *journal_.State->Files) {
+            if (entry.Exec == true && !entry.Link) {
+                const std::string target = folder_.Resolve(path);
+                if (FileSystem::FileExists(target) && !FileSystem::ReadLink(target)) {
+                    FileSystem::SetExecutable(target, true);
+                }
+            }
+        }
+    }
+
 private:
     // Moves whatever is at `target` into the backup folder, replacing what an
     // earlier change left there under the same path.
@@ -70,11 +86,6 @@ private:
                 return;  // moved in before the process was cut off
             }
             throw InvalidDataError(path + ": neither the new file nor the installed one is there");
-        }
-        // Before the move: a replay finds the moved file done and would not
-        // come back to its mode.
-        if (exec_bits_ && IsExecutable(path)) {
-            FileSystem::SetExecutable(fresh, true);
         }
         SetAside(path, target);
         MakeFolders(path, target);
@@ -127,11 +138,6 @@ private:
         return folders;
     }
 
-    bool IsExecutable(const std::string& path) const {
-        const auto found = journal_.State->Files->find(path);
-        return found != journal_.State->Files->end() && found->second.Exec == true;
-    }
-
     const Journal& journal_;
     PathRules::Resolver folder_;
     PathRules::Resolver source_;
@@ -182,6 +188,7 @@ void Installer::Execute(const std::string& folder, const Journal& journal) {
     for (const JournalStep& step : *journal.Steps) {
         steps.Do(step);
     }
+    steps.MarkExecutables();
     // Every step on the disk before the state files say it is done.
     FileSystem::SyncFileSystem(folder);
     if (journal.Skip) {

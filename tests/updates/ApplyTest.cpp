@@ -148,6 +148,22 @@ TEST_F(ApplyTest, FilesAndFoldersMayTradePlacesBetweenReleases) {
                                                            {"lib/x.so", "x"}}));
 }
 
+TEST_F(ApplyTest, AFileThatOnlyBecomesExecutableGetsItsBitWithoutADownload) {
+    ReleaseBuilder releases;
+    releases.Releases.push_back(ReleaseInput{.Version = kV1, .Files = {{"bin/tool", "same"}}});
+    Serve(releases);
+    tree_->Install(client_, kV1);
+    FileSystem::SetExecutable(client_ + "/bin/tool", false);
+    releases.Releases.push_back(
+        ReleaseInput{.Version = kV2, .Files = {{"bin/tool", "same"}}, .Exec = {"bin/tool"}});
+    Serve(releases);
+
+    Update();
+
+    EXPECT_TRUE(plan_.ToFetch.empty());
+    EXPECT_EQ(Snapshot(client_)["bin/tool"], "same +x");
+}
+
 TEST_F(ApplyTest, AJournalThatFailsStaysUntilRecoverFinishesIt) {
     Serve(ReleasesUpTo(1));
     WriteText(client_ + "/data/a.txt", "the player's");
