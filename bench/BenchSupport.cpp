@@ -1,10 +1,15 @@
 #include "BenchSupport.h"
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace aw::bench {
 
@@ -33,6 +38,51 @@ long long PeakMemoryBytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+long long PeakMemorySinceExec() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stoll(line.substr(6)) * 1024;
+        }
+    }
+    throw std::runtime_error("no VmHWM in /proc/self/status");
+}
+
+Seconds RunSelf(const std::vector<std::string>& arguments) {
+    std::string program = "/proc/self/exe";
+    std::vector<std::string> texts = arguments;
+    std::vector<char*> argv = {program.data()};
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        throw std::runtime_error("cannot start the benchmark's child");
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const Seconds took = std::chrono::steady_clock::now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("the benchmark's child failed");
+    }
+    return took;
+}
+
+ChildRun RunSelfMeasured(std::vector<std::string> arguments, const std::string& report) {
+    arguments.push_back(report);
+    const Seconds took = RunSelf(arguments);
+    long long peak = 0;
+    std::ifstream(report) >> peak;
+    return {took, peak};
+}
+
+void WritePeakMemory(const std::string& report) {
+    std::ofstream(report) << PeakMemorySinceExec();
 }
 
 void ReportRatio(const std::string& name, Seconds ours, Seconds reference, double goal) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace aw::bench {
 
@@ -16,6 +17,28 @@ Seconds TimeCommand(const std::string& command_line);
 
 // Peak resident memory of this process so far, in bytes.
 long long PeakMemoryBytes();
+
+// Peak resident memory of this process since its program started, in bytes.
+// In a child that a benchmark spawned, this is the child's own: its
+// ru_maxrss also counts the parent's memory, which it shared until exec.
+long long PeakMemorySinceExec();
+
+// Runs this benchmark's program again with `arguments`, waits for it and
+// returns its wall time. Throws when it cannot start or does not exit with 0.
+Seconds RunSelf(const std::vector<std::string>& arguments);
+
+// A child's wall time and its own peak memory.
+struct ChildRun {
+    Seconds Took;
+    long long PeakBytes = 0;
+};
+
+// RunSelf with `report` appended to `arguments`: the child writes its peak
+// memory there with WritePeakMemory before it exits.
+ChildRun RunSelfMeasured(std::vector<std::string> arguments, const std::string& report);
+
+// The child's side of RunSelfMeasured.
+void WritePeakMemory(const std::string& report);
 
 // Prints one result line: the name, both times, the ratio ours/reference and
 // the goal it is held to (a ratio of at most `goal`).

@@ -3,10 +3,6 @@
 //   one 1 GiB file (ours runs in a child process, whose peak memory is the
 //   transport's own), and 1,000 files of 64 KiB fetched 8 at a time.
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +19,6 @@
 #include "updates/File.h"
 #include "updates/FileSystem.h"
 #include "updates/HttpSource.h"
-
-extern char** environ;
 
 namespace aw::bench {
 namespace {
@@ -53,40 +47,14 @@ std::string SmallName(int index) {
     return "small/" + Decimal(index);
 }
 
-// The child's side: one download, nothing else.
-int DownloadInChild(const std::string& url, const std::string& target, std::int64_t size) {
+// The child's side: one download, nothing else; its peak memory goes to
+// `report`.
+int DownloadInChild(const std::string& url, const std::string& target, std::int64_t size,
+                    const std::string& report) {
     const HttpSource source(*Url::Parse(url));
     source.DownloadAsync("big", target, size, {}, {});
+    WritePeakMemory(report);
     return 0;
-}
-
-struct ChildRun {
-    Seconds Took;
-    long long PeakBytes;
-};
-
-// Runs this program as a child that downloads "big" to `target`.
-ChildRun SpawnDownload(const std::string& url, const std::string& target) {
-    std::vector<std::string> arguments = {"/proc/self/exe", "--download", url, target,
-                                          Decimal(kBigSize)};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("cannot start the download child");
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const Seconds took = std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("the download child failed");
-    }
-    return {took, static_cast<long long>(usage.ru_maxrss) * 1024};
 }
 
 void BigDownload(const test::FakeUpdateServer& server, const test::TempDir& temp) {
@@ -95,7 +63,8 @@ void BigDownload(const test::FakeUpdateServer& server, const test::TempDir& temp
     long long peak = 0;
     const Seconds ours = BestOf(kRuns, [&] {
         FileSystem::RemoveFile(ours_target);
-        const ChildRun run = SpawnDownload(server.Url(), ours_target);
+        const ChildRun run = RunSelfMeasured(
+            {"--download", server.Url(), ours_target, Decimal(kBigSize)}, ours_target + ".peak");
         peak = std::max(peak, run.PeakBytes);
     });
     if (FileSystem::FileLength(ours_target) != kBigSize) {
@@ -176,8 +145,8 @@ int RunBenchmarks() {
 
 int main(int argc, char** argv) {
     try {
-        if (argc == 5 && std::string(argv[1]) == "--download") {
-            return aw::bench::DownloadInChild(argv[2], argv[3], std::stoll(argv[4]));
+        if (argc == 6 && std::string(argv[1]) == "--download") {
+            return aw::bench::DownloadInChild(argv[2], argv[3], std::stoll(argv[4]), argv[5]);
         }
         return aw::bench::RunBenchmarks();
     } catch (const std::exception& error) {

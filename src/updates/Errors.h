@@ -77,6 +77,26 @@ private:
     bool server_error_;
 };
 
+// Installed files that repair could not read because another program holds
+// them or access is denied; repair then changes nothing. Paths() are their
+// release paths in ordinal order. The message names the count and the first
+// three: "1 file is in use by another program and could not be checked (a);
+// close it and repair again", with "files are" for more than one and ", …"
+// after the third when there are more.
+class FilesInUseException : public IoError {
+public:
+    // Sorts `paths`. Throws nothing but std::bad_alloc.
+    explicit FilesInUseException(std::vector<std::string> paths);
+    const std::vector<std::string>& Paths() const noexcept { return paths_; }
+
+private:
+    // Sorts `paths` in place: the base's message is built before the member.
+    static std::vector<std::string>& Sorted(std::vector<std::string>& paths);
+    static std::string Message(const std::vector<std::string>& paths);
+
+    std::vector<std::string> paths_;
+};
+
 // The operating system refused access.
 class AccessDeniedError : public Error {
 public:

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <tsl/ordered_map.h>
 
@@ -24,5 +25,9 @@ struct FileEntry {
 
 // Release-relative path -> entry, in the order of the document.
 using FileMap = tsl::ordered_map<std::string, FileEntry>;
+
+// The entries of `files` in ordinal order of their paths (pointers into the
+// map, valid while it is unchanged).
+std::vector<const FileMap::value_type*> SortedByPath(const FileMap& files);
 
 }  // namespace aw

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -43,6 +44,9 @@ bool EntryExists(const std::string& path);
 
 // The length of the regular file at `path`, or none when there is none.
 std::optional<std::int64_t> FileLength(const std::string& path);
+
+// When the entry at `path` (following symbolic links) was last written.
+std::chrono::system_clock::time_point LastWriteTime(const std::string& path);
 
 // The whole content of the file.
 Bytes ReadAllBytes(const std::string& path);

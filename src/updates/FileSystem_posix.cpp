@@ -125,6 +125,17 @@ std::optional<std::int64_t> FileLength(const std::string& path) {
     return status->st_size;
 }
 
+std::chrono::system_clock::time_point LastWriteTime(const std::string& path) {
+    const auto status = Status(path, true);
+    if (!status) {
+        ThrowErrno(ENOENT, path);
+    }
+    const auto since_epoch = std::chrono::seconds(status->st_mtim.tv_sec) +
+                             std::chrono::nanoseconds(status->st_mtim.tv_nsec);
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
+}
+
 Bytes ReadAllBytes(const std::string& path) {
     File file = File::OpenRead(path);
     Bytes data(static_cast<std::size_t>(file.Length()));

@@ -3,12 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "updates/Bytes.h"
@@ -16,12 +18,15 @@
 #include "updates/FileEntry.h"
 #include "updates/FileRef.h"
 #include "updates/IReleaseSource.h"
+#include "updates/InstallProgress.h"
+#include "updates/InstallReport.h"
 #include "updates/InstalledState.h"
 #include "updates/Journal.h"
 #include "updates/LogSink.h"
 #include "updates/Manifest.h"
 #include "updates/PackRef.h"
 #include "updates/Signing.h"
+#include "updates/Streams.h"
 #include "updates/UpdatePlan.h"
 
 namespace aw {
@@ -42,6 +47,55 @@ struct InstallerOptions {
 // caller gave it.
 class Installer {
 public:
+    // The progress of one download (or of repair's fetch): the caller's sink,
+    // the total it expects and the bytes so far, shared by the workers.
+    class Meter {
+    public:
+        // `progress` may be empty: samples then go nowhere.
+        Meter(ProgressSink progress, std::int64_t total);
+        Meter(const Meter&) = delete;
+        Meter& operator=(const Meter&) = delete;
+
+        std::int64_t Total() const noexcept { return total_; }
+        // Bytes reported so far by every file; may pass Total when a resumed
+        // file is counted twice.
+        std::int64_t Done() const noexcept { return done_.load(); }
+        // Hands the sink the final sample: Done and Total both the total, no
+        // file, FileDone and FileTotal 0. Throws what the sink throws.
+        void Finish() const;
+
+        // The byte counts of one object, patch or pack as they arrive. Lives
+        // on the worker that fetches it; its meter must outlive it.
+        class FileBytes {
+        public:
+            // `label` is the sample's File: a release path, or a pack's name
+            // and " pack". `total` is what is downloaded for it.
+            FileBytes(Meter& meter, std::string label, std::int64_t total);
+            FileBytes(const FileBytes&) = delete;
+            FileBytes& operator=(const FileBytes&) = delete;
+
+            // Adds `count` new bytes to this file and to the meter, and hands
+            // the sink a sample with both sums cut to their totals. Throws
+            // what the sink throws.
+            void Report(std::int64_t count);
+            // Report, in the form a release source takes.
+            IReleaseSource::Progress AsProgress() {
+                return [this](std::int64_t count) { Report(count); };
+            }
+
+        private:
+            Meter& meter_;
+            std::string label_;
+            std::int64_t total_;
+            std::atomic<std::int64_t> done_{0};
+        };
+
+    private:
+        ProgressSink progress_;
+        std::int64_t total_;
+        std::atomic<std::int64_t> done_{0};
+    };
+
     // `trusted_keys` none: Signing::ReleaseKeys(). `log` empty: lines are
     // dropped. `parallelism` is stored unchanged for the download. Throws
     // InvalidArgumentError when `source` is null.
@@ -77,8 +131,9 @@ public:
     // The folder's installed.json, or none when it does not exist. Throws
     // InvalidDataError for a file that does not parse ("not a valid
     // InstalledState: ...") or lacks a member the engine uses
-    // ("<path> lacks \"files\"", also "version" and "platform"), and the file
-    // system's errors.
+    // ("<path> lacks \"files\"", also "version" and "platform"), or whose
+    // version is no release version ("<path>: version \"<text>\" is not a
+    // release version"), and the file system's errors.
     static std::optional<InstalledState> ReadInstalled(const std::string& folder);
     // ReadInstalled for an installed.json at `path` (a backup's copy).
     static std::optional<InstalledState> ReadInstalledFile(const std::string& path);
@@ -91,8 +146,10 @@ public:
     // exist. Throws InvalidDataError ("not a valid List`1: ...") and the file
     // system's errors.
     static std::vector<std::string> ReadSkipped(const std::string& folder);
-    // installed.json's Previous when the backup of that release holds its
-    // "installed.json"; otherwise none. Throws what ReadInstalled throws.
+    // installed.json's Previous when it is a release version (anything else
+    // would name a folder outside the backup root) and the backup of that
+    // release holds its "installed.json"; otherwise none. The version a
+    // Rollback restores. Throws what ReadInstalled throws.
     static std::optional<std::string> RollbackTarget(const std::string& folder);
     // Replaces the file at `path` with `bytes` so that no reader and no crash
     // sees it half-written (through path + ".new"). Throws the file system's
@@ -106,6 +163,95 @@ public:
     // True when anything is at `path`: a file, a folder, or a symbolic link,
     // even one whose target is missing.
     static bool Present(const std::string& path);
+
+    // --- Journaled changes (the caller holds the folder lock unless said) ---
+
+    // Installs the staged release of `plan` (neither up to date nor skipped)
+    // from StagingRoot/<version>/files through an "update" journal; what it
+    // displaces goes to BackupRoot/<installed version> ("before-install" on a
+    // fresh install) with a copy of the old installed.json; then prunes the
+    // backups. Every staged file is verified first, in parallel. On
+    // "win-x64" every link of the release must already be in place; on other
+    // platforms links are made by "link" steps. Throws InvalidOperationError
+    // "<path> is not downloaded; download before applying" (the first such
+    // path in ordinal order) and UpdateRefusedException "<path>: symbolic
+    // links are not installed on Windows", both before anything changes;
+    // afterwards Execute's errors and the file system's, leaving the journal
+    // for Recover.
+    InstallReport Apply(const std::string& folder, const UpdatePlan& plan);
+
+    // Finishes a change that was cut off: replays journal.json from its
+    // first step and logs "finishing the interrupted <kind> to <version>".
+    // False, with nothing logged, when there is no journal. Throws what
+    // ReadJournal and Execute throw; the journal then stays.
+    bool Recover(const std::string& folder);
+
+    // Restores the release before the installed one from its backup through
+    // a "rollback" journal and adds the installed one to skip.json; takes the
+    // folder lock itself. Returns the version now installed. Throws the git
+    // checkout and lock refusals, InvalidOperationError "<folder>: nothing is
+    // installed" and "<folder>: no backup of the release before <version>"
+    // (also for a Previous that is no release version), and what Recover,
+    // ReadInstalled and Execute throw.
+    std::string Rollback(const std::string& folder);
+
+    // Writes `journal` durably to journal.json (after flushing what its steps
+    // will move), then Executes it. Throws InvalidArgumentError for a journal
+    // without Steps or State, and the file system's and Execute's errors.
+    void Run(const std::string& folder, const Journal& journal);
+
+    // Carries out the journal's steps in order, each of which does nothing
+    // when it was done before, flushes them to the disk, writes skip.json
+    // (when Skip is set) and installed.json, and deletes the journal. A
+    // rollback's restored backup and aside folder are deleted before the
+    // journal, an update's staging folder after it. Throws InvalidDataError
+    // "<path>: neither the new file nor the installed one is there",
+    // "unknown journal step <op>" and "<path>: the link step names no
+    // target", InvalidArgumentError as Run does, and the file system's
+    // errors; the journal then stays.
+    void Execute(const std::string& folder, const Journal& journal);
+
+    // Deletes every folder in the backup root but `keep` (compared as full
+    // paths), "repair" and the newest of the others by last-write time.
+    // Nothing to do without a backup root. Throws the file system's errors.
+    static void PruneBackups(const std::string& folder, const std::string& keep);
+
+    // --- Repair ---
+
+    // The files of `installed` (links and seeds left out) whose content no
+    // longer matches their entry: missing, of another length (not read), or
+    // of another SHA-256. Reads up to four files at once (the parallelism
+    // clamped to 1..4) through 1 MiB buffers of a shared pool. `progress`
+    // (may be empty) gets Checking samples from the workers: one at the
+    // start, one per chunk read and one per file finished, Files counting
+    // the finished files. A file that cannot be read for another disk or
+    // access reason is logged as "repair: cannot read <path>: <message>";
+    // then the check ends in FilesInUseException naming every such path.
+    // Otherwise logs "repair: <n> files checked, <m> to fetch". Throws
+    // OperationCancelledError, and errors other than the disk's and access
+    // ones as they come.
+    std::map<std::string, FileEntry> CheckFilesAsync(const std::string& folder,
+                                                     const InstalledState& installed,
+                                                     const ProgressSink& progress,
+                                                     const std::stop_token& cancel);
+
+    // Makes the installed files match installed.json again: takes the folder
+    // lock (the caller must not hold it), finishes an interrupted change,
+    // checks every file (CheckFilesAsync), fetches fresh copies of the broken
+    // ones as objects into ".aw/staging/repair" (reading the channel file
+    // first when the source is a FallbackSource still undecided) and puts
+    // them and the wrong links of the release in place through a "repair"
+    // journal; what they replace goes to the backup folder "repair". Returns
+    // the broken paths in ordinal order, then the wrong links in the order of
+    // installed.json; empty when everything matched, and then nothing is
+    // written. `progress` (may be empty) gets the check's Checking samples,
+    // then the fetch's Downloading ones. Throws the git checkout and lock
+    // refusals, InvalidOperationError "<folder>: nothing is installed",
+    // FilesInUseException (nothing fetched or changed), the fetch's errors
+    // (the client folder unchanged, the staging folder left), Execute's
+    // errors (the journal left for Recover), and OperationCancelledError.
+    std::vector<std::string> RepairAsync(const std::string& folder, const ProgressSink& progress,
+                                         const std::stop_token& cancel);
 
     // --- Login values ---
 
@@ -157,7 +303,55 @@ public:
     // source's and the file system's errors; OperationCancelledError.
     UpdatePlan CheckAsync(const std::string& folder, const std::stop_token& cancel);
 
+    // --- Download and staging ---
+
+    // Stages everything `plan` (from CheckAsync on the same folder) needs in
+    // ".aw/staging/<version>/files", without touching the installed files:
+    // first deletes every other folder directly in the staging root, then
+    // fetches the packs one after another (only when a file is missing),
+    // then the files still missing, up to Parallelism() at a time, each
+    // from a patch against the installed file or from its object. Files
+    // already staged and verified are kept, partial downloads resumed; on
+    // success the download folder is deleted and `progress` (may be empty)
+    // gets a final sample. `progress` is called from the workers, several at
+    // once. A failure stops the other workers; what was verified stays staged
+    // and part files stay for the next attempt. Throws InvalidDataError
+    // "<server path> does not match the signed release" (a download of the
+    // wrong size or digest), "<path> does not match the signed release" (a
+    // staged file), "<path>: the patched file does not match the signed
+    // release", "pack <name>: <entry> is not a regular file", a refused pack
+    // entry name and ApplyPatch's errors; DecompressionError and
+    // EndOfStreamError for a damaged stream; the source's and the file
+    // system's errors; OperationCancelledError.
+    void DownloadAsync(const std::string& folder, const UpdatePlan& plan,
+                       const ProgressSink& progress, const std::stop_token& cancel);
+
+    // Stages the one file `path` of the release into `files_dir` (replacing
+    // what is there) through `download_dir`: from a patch when `installed`
+    // lists the path with a digest that the entry has a patch from and the
+    // live file in `folder` still has that digest, otherwise from its
+    // object. Progress goes to `meter` under the label `path`. Throws as
+    // DownloadAsync does; a patch that fails stays in `download_dir`, an
+    // object whose content is refused is deleted from it.
+    void FetchFileAsync(const std::string& folder, const std::string& files_dir,
+                        const std::string& download_dir, const std::string& path,
+                        const FileEntry& entry, const std::optional<InstalledState>& installed,
+                        Meter& meter, const std::stop_token& cancel);
+
+    // Copies `source` to `target` (its folder created, a file there replaced)
+    // while hashing it. Throws InvalidDataError "<path> does not match the
+    // signed release" when the size or SHA-256 differs from `entry`, as soon
+    // as the source runs past the size; the wrong file stays at `target`.
+    // Throws the source's and the file system's errors, and
+    // OperationCancelledError.
+    static void WriteCheckedAsync(ReadableStream& source, const std::string& target,
+                                  std::string_view path, const FileEntry& entry,
+                                  const std::stop_token& cancel);
+
 private:
+    // Whether this platform gets symbolic links and executable bits.
+    bool WindowsRules() const noexcept;
+
     // The channel file of one source, its signature checked before it is
     // parsed.
     ChannelFile ReadChannelFromAsync(const IReleaseSource& source,
@@ -173,6 +367,50 @@ private:
     // The plan of a folder that needs nothing: up to date, or skipped.
     static UpdatePlan Done(ChannelFile channel, std::optional<InstalledState> installed,
                            bool up_to_date);
+    // Downloads one pack into `download_dir` (kept there), verified whole,
+    // and stages every entry of it that `to_fetch` names. Returns their
+    // names (views of `to_fetch`'s keys).
+    std::unordered_set<std::string_view> FetchPackAsync(
+        const PackRef& pack, const std::string& files_dir, const std::string& download_dir,
+        const std::map<std::string, FileEntry>& to_fetch, Meter& meter,
+        const std::stop_token& cancel);
+    // Repair's fetch of the `broken` files into `root`'s "files" folder
+    // through its "download" folder, both created.
+    void FetchRepairsAsync(const std::string& folder, const std::string& root,
+                           const std::map<std::string, FileEntry>& broken,
+                           const ProgressSink& progress, const std::stop_token& cancel);
+    // FetchFileAsync for each of `items`, up to Parallelism() at a time,
+    // taking them in order as workers become free; the entries of one
+    // content go to one worker, one after the other, as they share their
+    // names in the download folder. The first failure stops the others.
+    void FetchFilesAsync(const std::string& folder, const std::string& files_dir,
+                         const std::string& download_dir,
+                         const std::vector<const std::pair<const std::string, FileEntry>*>& items,
+                         const std::optional<InstalledState>& installed, Meter& meter,
+                         const std::stop_token& cancel);
+    // The entries of `to_fetch` whose staged copy under `files_dir` is not
+    // Verified, in their order; checked on up to Parallelism() threads.
+    std::vector<const std::pair<const std::string, FileEntry>*> Missing(
+        const std::string& files_dir, const std::map<std::string, FileEntry>& to_fetch,
+        const std::stop_token& cancel) const;
+    // The patch road of FetchFileAsync; false when the live file is not the
+    // installed one, and the object must be fetched instead.
+    bool FetchPatchedAsync(const std::string& live, const std::string& staged,
+                           const std::string& download_dir, const std::string& path,
+                           const FileEntry& entry, const FileEntry& old, std::int64_t patch_size,
+                           Meter& meter, const std::stop_token& cancel);
+    // The object road of FetchFileAsync.
+    void FetchObjectAsync(const std::string& staged, const std::string& download_dir,
+                          const std::string& path, const FileEntry& entry, Meter& meter,
+                          const std::stop_token& cancel);
+    // Downloads `server_path` to `target` through target + ".part", resuming
+    // it; a complete target (size, and digest when given) is reused. Counts
+    // the bytes fetched as downloaded. Throws InvalidDataError "<server path>
+    // does not match the signed release" (the part deleted) and the source's
+    // errors.
+    void DownloadPinnedAsync(std::string_view server_path, const std::string& target,
+                             std::int64_t size, const std::optional<std::string>& sha256,
+                             Meter::FileBytes& progress, const std::stop_token& cancel);
     void Log(std::string_view line) const;
 
     std::shared_ptr<IReleaseSource> source_;

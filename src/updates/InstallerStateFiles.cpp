@@ -4,6 +4,7 @@
 #include "updates/FileSystem.h"
 #include "updates/FormatJson.h"
 #include "updates/Installer.h"
+#include "updates/ReleaseVersion.h"
 
 namespace aw {
 
@@ -30,6 +31,12 @@ void RequireMembers(const InstalledState& state, const std::string& path,
                     std::string_view prefix = "") {
     const std::string at(prefix);
     Require(!state.Version.empty(), path, at + "version");
+    // The version names the backup folder of an update and a rollback's aside
+    // folder, where files are replaced and deleted: it must stay one name.
+    if (!ReleaseVersion::Parse(state.Version)) {
+        throw InvalidDataError(path + ": " + at + "version \"" + state.Version +
+                               "\" is not a release version");
+    }
     Require(!state.Platform.empty(), path, at + "platform");
     Require(state.Files.has_value(), path, at + "files");
 }
@@ -81,7 +88,7 @@ std::vector<std::string> Installer::ReadSkipped(const std::string& folder) {
 
 std::optional<std::string> Installer::RollbackTarget(const std::string& folder) {
     const std::optional<InstalledState> current = ReadInstalled(folder);
-    if (!current || !current->Previous) {
+    if (!current || !current->Previous || !ReleaseVersion::Parse(*current->Previous)) {
         return std::nullopt;
     }
     const std::string backup = FileSystem::Join(BackupRoot(folder), *current->Previous);

@@ -25,6 +25,10 @@ RecordText& RecordText::Add(std::string_view member, std::int64_t value) {
     return Add(member, Decimal(value));
 }
 
+RecordText& RecordText::AddBoolean(std::string_view member, bool value) {
+    return Add(member, value ? "True" : "False");
+}
+
 RecordText& RecordText::AddOptional(std::string_view member,
                                     const std::optional<std::string>& value) {
     return Add(member, value ? std::string_view(*value) : std::string_view());

@@ -19,6 +19,9 @@ public:
 
     RecordText& Add(std::string_view member, std::string_view value);
     RecordText& Add(std::string_view member, std::int64_t value);
+    // "True" or "False". Named apart from Add so that a string literal never
+    // turns into a bool.
+    RecordText& AddBoolean(std::string_view member, bool value);
     // A member that may be none.
     RecordText& AddOptional(std::string_view member, const std::optional<std::string>& value);
     // A map or list member of `entries` entries.

@@ -17,8 +17,13 @@ std::size_t MemoryReadStream::Read(std::span<std::byte> buffer) {
     return count;
 }
 
-std::int64_t CopyStream(ReadableStream& source, WritableStream& target,
-                        std::span<std::byte> buffer, const std::stop_token& cancel) {
+std::size_t CancellableStream::Read(std::span<std::byte> buffer) {
+    ThrowIfCancelled(cancel_);
+    return inner_->Read(buffer);
+}
+
+std::int64_t CopyStream(ReadableStream& source, WritableStream& target, std::span<std::byte> buffer,
+                        const std::stop_token& cancel) {
     std::int64_t copied = 0;
     for (;;) {
         ThrowIfCancelled(cancel);

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stop_token>
+#include <utility>
 
 namespace aw {
 
@@ -36,9 +38,25 @@ private:
     std::span<const std::byte> data_;
 };
 
+// A readable stream that looks at `cancel` before every read of the stream it
+// owns, so that a reader deep inside a library (a tar reader over a decoder
+// over a file) ends promptly when its operation is cancelled. Read throws
+// OperationCancelledError once `cancel` has stopped, and what the inner
+// stream throws.
+class CancellableStream final : public ReadableStream {
+public:
+    CancellableStream(std::unique_ptr<ReadableStream> inner, std::stop_token cancel) noexcept
+        : inner_(std::move(inner)), cancel_(std::move(cancel)) {}
+    std::size_t Read(std::span<std::byte> buffer) override;
+
+private:
+    std::unique_ptr<ReadableStream> inner_;
+    std::stop_token cancel_;
+};
+
 // Copies `source` into `target` through `buffer` until the source ends,
 // checking `cancel` before every read. Returns the number of bytes copied.
-std::int64_t CopyStream(ReadableStream& source, WritableStream& target,
-                        std::span<std::byte> buffer, const std::stop_token& cancel);
+std::int64_t CopyStream(ReadableStream& source, WritableStream& target, std::span<std::byte> buffer,
+                        const std::stop_token& cancel);
 
 }  // namespace aw

@@ -242,6 +242,9 @@ std::unique_ptr<httplib::Server> FakeUpdateServer::Impl::MakeServer() {
     server->new_task_queue = [] { return new httplib::ThreadPool(64); };
     server->set_keep_alive_max_count(100000);
     server->set_keep_alive_timeout(30);
+    // As real servers do: without it, a small answer written in two pieces
+    // waits for the client's delayed acknowledgement.
+    server->set_tcp_nodelay(true);
     server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         Record(request);
         return httplib::Server::HandlerResponse::Unhandled;

@@ -229,20 +229,20 @@ void WriteCompressed(const std::string& root, std::string_view path, const Docum
 
 // Objects, patches, packs and one manifest per release and platform, in that
 // order (release-major).
-std::vector<Manifest> WriteManifests(const ReleaseBuilder& spec, const std::string& root,
+std::vector<Manifest> WriteManifests(const ReleaseBuilder& description, const std::string& root,
                                      const std::vector<ReleaseFiles>& releases) {
     std::vector<Digests> digests;
     for (const ReleaseFiles& release : releases) {
         digests.push_back(DigestsOf(release));
     }
     const auto z = WriteObjects(root, releases, digests);
-    const auto patches = spec.Patches ? WritePatches(root, releases, digests)
+    const auto patches = description.Patches ? WritePatches(root, releases, digests)
                                       : std::vector<Patches>(releases.size());
     std::vector<Manifest> manifests;
     for (std::size_t r = 0; r < releases.size(); ++r) {
-        const FileMap entries = Entries(spec.Releases[r], releases[r], digests[r], z, patches[r]);
-        const std::vector<PackRef> packs = WritePacks(root, releases[r], spec.Packs);
-        for (const std::string& platform : spec.Platforms) {
+        const FileMap entries = Entries(description.Releases[r], releases[r], digests[r], z, patches[r]);
+        const std::vector<PackRef> packs = WritePacks(root, releases[r], description.Packs);
+        for (const std::string& platform : description.Platforms) {
             Manifest manifest{1,
                               releases[r].Version,
                               platform,
@@ -250,8 +250,8 @@ std::vector<Manifest> WriteManifests(const ReleaseBuilder& spec, const std::stri
                               std::string(kCommit),
                               entries,
                               packs};
-            if (spec.EditManifest) {
-                spec.EditManifest(manifest);
+            if (description.EditManifest) {
+                description.EditManifest(manifest);
             }
             WriteCompressed(root, Format::ManifestPath(releases[r].Version, platform), manifest);
             manifests.push_back(std::move(manifest));
@@ -260,79 +260,79 @@ std::vector<Manifest> WriteManifests(const ReleaseBuilder& spec, const std::stri
     return manifests;
 }
 
-void WriteDeltas(const ReleaseBuilder& spec, const std::string& root,
+void WriteDeltas(const ReleaseBuilder& description, const std::string& root,
                  const std::vector<Manifest>& manifests) {
-    const std::size_t platforms = spec.Platforms.size();
-    for (std::size_t r = 1; r < spec.Releases.size(); ++r) {
+    const std::size_t platforms = description.Platforms.size();
+    for (std::size_t r = 1; r < description.Releases.size(); ++r) {
         for (std::size_t p = 0; p < platforms; ++p) {
             WriteCompressed(
                 root,
-                Format::DeltaPath(spec.Releases[r].Version, spec.Platforms[p],
-                                  spec.Releases[r - 1].Version),
+                Format::DeltaPath(description.Releases[r].Version, description.Platforms[p],
+                                  description.Releases[r - 1].Version),
                 Delta(manifests[(r - 1) * platforms + p], manifests[r * platforms + p]));
         }
     }
 }
 
-void WriteExtras(const ReleaseBuilder& spec, const std::string& root) {
-    for (const ReleaseInput& release : spec.Releases) {
+void WriteExtras(const ReleaseBuilder& description, const std::string& root) {
+    for (const ReleaseInput& release : description.Releases) {
         if (release.Notes) {
             WriteServerFile(root, Format::NotesPath(release.Version), AsBytes(*release.Notes));
         }
     }
-    if (spec.Launcher) {
+    if (description.Launcher) {
         std::vector<TarItem> items;
-        for (const auto& [name, content] : spec.Launcher->Files) {
+        for (const auto& [name, content] : description.Launcher->Files) {
             items.push_back(TarItem::File(name, content));
         }
         const Bytes build = MakeTarZst(items);
-        for (const std::string& platform : spec.Platforms) {
-            WriteServerFile(root, Format::LauncherPath(spec.Launcher->Version, platform), build);
+        for (const std::string& platform : description.Platforms) {
+            WriteServerFile(root, Format::LauncherPath(description.Launcher->Version, platform), build);
         }
     }
-    for (const auto& [path, bytes] : spec.Replace) {
+    for (const auto& [path, bytes] : description.Replace) {
         WriteServerFile(root, path, bytes);
     }
 }
 
-ChannelFile MakeChannel(const ReleaseBuilder& spec, const std::string& root,
+ChannelFile MakeChannel(const ReleaseBuilder& description, const std::string& root,
                         std::int64_t release_serial) {
-    const ReleaseInput& last = spec.Releases.back();
+    const ReleaseInput& last = description.Releases.back();
     ChannelFile channel;
     channel.Schema = 1;
     channel.Channel = "stable";
-    channel.Serial = spec.Serial.value_or(release_serial);
+    channel.Serial = description.Serial.value_or(release_serial);
     channel.Version = last.Version;
     channel.Published = *DateTimeText::Parse("2024-05-17T10:30:00+00:00");
-    channel.Required = spec.Required;
-    channel.RemindMinutes = spec.RemindMinutes;
-    for (const std::string& platform : spec.Platforms) {
+    channel.Required = description.Required;
+    channel.RemindMinutes = description.RemindMinutes;
+    for (const std::string& platform : description.Platforms) {
         channel.Manifests.emplace(platform,
                                   Pin(root, Format::ManifestPath(last.Version, platform)));
-        if (spec.Deltas && spec.Releases.size() > 1) {
-            const std::string& from = spec.Releases[spec.Releases.size() - 2].Version;
+        if (description.Deltas && description.Releases.size() > 1) {
+            const std::string& from = description.Releases[description.Releases.size() - 2].Version;
             channel.Deltas[platform].emplace(
                 from, Pin(root, Format::DeltaPath(last.Version, platform, from)));
         }
     }
-    if (spec.Launcher) {
-        channel.Launcher = LauncherRelease{spec.Launcher->Version, {}};
-        for (const std::string& platform : spec.Platforms) {
+    if (description.Launcher) {
+        channel.Launcher = LauncherRelease{description.Launcher->Version, {}};
+        for (const std::string& platform : description.Platforms) {
             channel.Launcher->Platforms.emplace(
-                platform, Pin(root, Format::LauncherPath(spec.Launcher->Version, platform)));
+                platform, Pin(root, Format::LauncherPath(description.Launcher->Version, platform)));
         }
     }
     if (last.Notes) {
         channel.Notes = Pin(root, Format::NotesPath(last.Version));
     }
-    channel.Login = spec.Login;
-    channel.UpdateUrl = spec.UpdateUrl;
+    channel.Login = description.Login;
+    channel.UpdateUrl = description.UpdateUrl;
     return channel;
 }
 
-void SignChannel(const ReleaseBuilder& spec, const std::string& root, const ChannelFile& channel) {
+void SignChannel(const ReleaseBuilder& description, const std::string& root, const ChannelFile& channel) {
     const Bytes bytes = Format::Write(channel);
-    const TestSigner signer = spec.Signer.value_or(TestSigner::Development());
+    const TestSigner signer = description.Signer.value_or(TestSigner::Development());
     WriteServerFile(root, Format::ChannelPath("stable"), bytes);
     WriteServerFile(root, Format::SignaturePath("stable"),
                     Format::Write(signer.SignatureFor(bytes)));

@@ -32,4 +32,17 @@ inline constexpr const char* kProcessTree = AW_TEST_PROCESS_TREE;
 // exits with 0.
 inline constexpr const char* kSwapLauncher = AW_TEST_SWAP_LAUNCHER;
 
+// The update engine with its step hooks on, for the crash tests. Runs
+// AW_TEST_ENGINE_OPERATION on the client folder AW_TEST_ENGINE_FOLDER with a
+// "linux-x64" Installer that trusts the development key and reads from
+// AW_TEST_ENGINE_URL: "apply" (the lock, Recover, CheckAsync and Apply),
+// "rollback", "repair", or "lock" (takes the folder's lock, writes "held" to
+// AW_TEST_ENGINE_REPORT and hangs; refused, writes the refusal's message
+// there and exits with 2). Each step hook reached appends its point's name
+// and a line end to AW_TEST_ENGINE_POINTS (when set); the hook numbered
+// AW_TEST_ENGINE_KILL_AT (counted from 1) ends the program by SIGKILL. Exits
+// with 0 when done, 1 when the operation failed (its message on standard
+// error).
+inline constexpr const char* kEngineChild = AW_TEST_ENGINE_CHILD;
+
 }  // namespace aw::test::TestPrograms

@@ -24,11 +24,6 @@ Bytes CompressStreamed(std::span<const std::byte> data, int window_log);
 // bounds that decompressed files must keep.
 Bytes RepeatedByte(std::byte value, std::int64_t count);
 
-// One frame that decompresses to `count` copies of `value`, made of RLE
-// blocks without compressing anything: a cheap frame of any size, for the
-// bounds that decompressed files must keep.
-Bytes RepeatedByte(std::byte value, std::int64_t count);
-
 // A patch that rebuilds `new_data` from `old_data` (zstd's patch-from mode:
 // old_data is the raw-content prefix of the frame), with a window that covers
 // both files.

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace aw {
 namespace {
@@ -35,9 +38,9 @@ TEST(ErrorsTest, SystemErrorsMapOntoOneKindEach) {
             ThrowErrno(test.error_number, "/some/file");
             FAIL() << "nothing thrown for errno " << test.error_number;
         } catch (const Error& error) {
-            EXPECT_TRUE(test.is_kind(error)) << test.kind << " expected for errno "
-                                             << test.error_number << ", got "
-                                             << typeid(error).name();
+            EXPECT_TRUE(test.is_kind(error))
+                << test.kind << " expected for errno " << test.error_number << ", got "
+                << typeid(error).name();
             EXPECT_EQ(std::string(error.what()).rfind("/some/file: ", 0), 0u) << error.what();
         }
     }
@@ -69,6 +72,35 @@ TEST(ErrorsTest, HttpStatusExceptionCarriesWhetherTheServerFailed) {
     EXPECT_TRUE(server.ServerError());
     EXPECT_FALSE(client.ServerError());
     EXPECT_TRUE(Is<IoError>(client));
+}
+
+TEST(ErrorsTest, FilesInUseNameTheCountAndTheFirstThreePathsInOrder) {
+    struct Case {
+        std::vector<std::string> Paths;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{"bin/game"},
+         "1 file is in use by another program and could not be checked (bin/game); close it "
+         "and repair again"},
+        {{"b", "a"},
+         "2 files are in use by another program and could not be checked (a, b); close it and "
+         "repair again"},
+        {{"c", "a", "b"},
+         "3 files are in use by another program and could not be checked (a, b, c); close it "
+         "and repair again"},
+        {{"e", "d", "c", "B", "a"},
+         "5 files are in use by another program and could not be checked (B, a, c, \u2026); "
+         "close it and repair again"},
+    };
+    for (const Case& test : cases) {
+        const FilesInUseException error(test.Paths);
+        EXPECT_EQ(std::string(error.what()), test.Message);
+        std::vector<std::string> sorted = test.Paths;
+        std::ranges::sort(sorted);
+        EXPECT_EQ(error.Paths(), sorted);
+        EXPECT_NE(dynamic_cast<const IoError*>(&error), nullptr);
+    }
 }
 
 }  // namespace

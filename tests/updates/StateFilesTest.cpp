@@ -194,6 +194,19 @@ INSTANTIATE_TEST_SUITE_P(
                        "state": {"platform": "linux-x64", "files": {}}})",
                    "state.version"}));
 
+TEST_F(StateFilesTest, AVersionThatIsNoReleaseVersionIsRefused) {
+    // It names folders under ".aw" that files are moved into and deleted from.
+    const std::string installed = Installer::InstalledPath(client_);
+    Write(installed, R"({"version": "../../x", "platform": "linux-x64", "files": {}})");
+    ExpectThrows<InvalidDataError>([&] { Installer::ReadInstalled(client_); },
+                                   installed + ": version \"../../x\" is not a release version");
+    const std::string journal = Installer::JournalPath(client_);
+    Write(journal, R"({"kind": "update", "to": "1", "source": "s", "backup": "b", "steps": [],
+                       "state": {"version": "1.1", "platform": "linux-x64", "files": {}}})");
+    ExpectThrows<InvalidDataError>([&] { Installer::ReadJournal(client_); },
+                                   journal + ": state.version \"1.1\" is not a release version");
+}
+
 TEST_F(StateFilesTest, TheRollbackTargetNeedsThePreviousReleasesBackup) {
     FileSystem::CreateDirectories(client_ + "/.aw");
     Installer::WriteAtomic(Installer::InstalledPath(client_), Format::Write(State()));

@@ -1,0 +1,37 @@
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "updates/FileSystem.h"
+#include "updates/Installer.h"
+
+namespace aw {
+
+void Installer::PruneBackups(const std::string& folder, const std::string& keep) {
+    const std::string root = BackupRoot(folder);
+    if (!FileSystem::DirectoryExists(root)) {
+        return;
+    }
+    struct Backup {
+        std::string Path;
+        std::chrono::system_clock::time_point Written;
+    };
+    const std::string kept = FileSystem::FullPath(keep);
+    std::vector<Backup> backups;
+    for (const std::string& name : FileSystem::ListDirectories(root)) {
+        std::string path = FileSystem::Join(root, name);
+        // "repair" gathers what repairs replaced and is never pruned.
+        if (name != "repair" && FileSystem::FullPath(path) != kept) {
+            const auto written = FileSystem::LastWriteTime(path);
+            backups.push_back({std::move(path), written});
+        }
+    }
+    // Newest first; the newest older backup stays so that a second rollback
+    // in a row still finds the release before.
+    std::ranges::stable_sort(backups, std::ranges::greater(), &Backup::Written);
+    for (std::size_t i = 1; i < backups.size(); ++i) {
+        FileSystem::RemoveTree(backups[i].Path);
+    }
+}
+
+}  // namespace aw

@@ -1,0 +1,224 @@
+#include <unordered_set>
+
+#include "updates/Errors.h"
+#include "updates/FileSystem.h"
+#include "updates/FormatJson.h"
+#include "updates/Installer.h"
+#include "updates/PathRules.h"
+#include "updates/ReleaseVersion.h"
+#include "updates/StepHook.h"
+
+namespace aw {
+
+namespace {
+
+// A point where the crash tests may kill the process; nothing in the product.
+void Hook([[maybe_unused]] std::string_view point, [[maybe_unused]] std::string_view path = {}) {
+    if constexpr (StepHook::kEnabled) {
+        StepHook::Reached(std::string(point) + std::string(path));
+    }
+}
+
+// One journal on its way through Execute.
+class JournalSteps {
+public:
+    JournalSteps(const std::string& folder, const Journal& journal, bool exec_bits)
+        : journal_(journal),
+          folder_(folder),
+          source_(journal.Source),
+          backup_(journal.Backup),
+          exec_bits_(exec_bits),
+          new_folders_(FoldersOf(*journal.State->Files)) {}
+
+    void Do(const JournalStep& step) {
+        const std::string target = folder_.Resolve(step.Path);
+        if (step.Op == "backup") {
+            // A removed file whose path the new release uses as a folder was
+            // set aside when the folder was made; the folder stays.
+            if (!(new_folders_.contains(step.Path) && IsFolder(target))) {
+                SetAside(step.Path, target);
+            }
+        } else if (step.Op == "install") {
+            Install(step.Path, target);
+        } else if (step.Op == "link") {
+            Link(step, target);
+        } else {
+            throw InvalidDataError("unknown journal step " + step.Op);
+        }
+    }
+
+    // Files the release marks executable that no step put in place (their
+    // content did not change, only the mark) get their bit here.
+    void MarkExecutables() {
+        if (!exec_bits_) {
+            return;
+        }
+        for (const auto& [path, entry] : *journal_.State->Files) {
+            if (entry.Exec == true && !entry.Link) {
+                const std::string target = folder_.Resolve(path);
+                if (FileSystem::FileExists(target) && !FileSystem::ReadLink(target)) {
+                    FileSystem::SetExecutable(target, true);
+                }
+            }
+        }
+    }
+
+private:
+    // Moves whatever is at `target` into the backup folder, replacing what an
+    // earlier change left there under the same path.
+    void SetAside(const std::string& path, const std::string& target) {
+        if (!Installer::Present(target)) {
+            return;
+        }
+        const std::string aside = backup_.Resolve(path);
+        FileSystem::CreateDirectories(FileSystem::Parent(aside));
+        if (Installer::Present(aside)) {
+            FileSystem::RemoveTree(aside);
+        }
+        FileSystem::Move(target, aside, false);
+        Hook("set aside ", path);
+    }
+
+    void Install(const std::string& path, const std::string& target) {
+        const std::string fresh = source_.Resolve(path);
+        if (!FileSystem::FileExists(fresh)) {
+            if (FileSystem::FileExists(target)) {
+                return;  // moved in before the process was cut off
+            }
+            throw InvalidDataError(path + ": neither the new file nor the installed one is there");
+        }
+        SetAside(path, target);
+        MakeFolders(path, target);
+        FileSystem::Move(fresh, target, false);
+        Hook("installed ", path);
+    }
+
+    void Link(const JournalStep& step, const std::string& target) {
+        if (!step.Link) {
+            throw InvalidDataError(step.Path + ": the link step names no target");
+        }
+        if (FileSystem::ReadLink(target) == step.Link) {
+            return;
+        }
+        SetAside(step.Path, target);
+        MakeFolders(step.Path, target);
+        FileSystem::CreateSymlink(*step.Link, target);
+        Hook("linked ", step.Path);
+    }
+
+    // Makes the folders above `target`. A file or a link of the old release
+    // may stand where the new one has a folder ("a" removed, "a/x" added): it
+    // goes aside first, to where its own "backup" step would put it, and
+    // nothing is ever written through a link.
+    void MakeFolders(const std::string& path, const std::string& target) {
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            const std::string above = path.substr(0, slash);
+            const std::string full = folder_.Resolve(above);
+            if (Installer::Present(full) && !IsFolder(full)) {
+                SetAside(above, full);
+            }
+        }
+        FileSystem::CreateDirectories(FileSystem::Parent(target));
+    }
+
+    static bool IsFolder(const std::string& full) {
+        return FileSystem::DirectoryExists(full) && !FileSystem::ReadLink(full);
+    }
+
+    // Every folder that holds a file of `files`, as a release path.
+    static std::unordered_set<std::string> FoldersOf(const FileMap& files) {
+        std::unordered_set<std::string> folders;
+        for (const auto& [path, entry] : files) {
+            for (std::size_t slash = path.find('/'); slash != std::string::npos;
+                 slash = path.find('/', slash + 1)) {
+                folders.insert(path.substr(0, slash));
+            }
+        }
+        return folders;
+    }
+
+    const Journal& journal_;
+    PathRules::Resolver folder_;
+    PathRules::Resolver source_;
+    PathRules::Resolver backup_;
+    bool exec_bits_;
+    std::unordered_set<std::string> new_folders_;
+};
+
+// Deletes `path` when it is a folder that the engine names inside `root`:
+// `prefix` and a release version. A journal edited by hand must not point a
+// deletion anywhere else.
+void DeleteEngineFolder(const std::string& root, const std::string& path,
+                        std::string_view prefix = {}) {
+    const std::string name = FileSystem::FileName(path);
+    if (FileSystem::Join(root, name) != path || !name.starts_with(prefix) ||
+        !ReleaseVersion::Parse(std::string_view(name).substr(prefix.size()))) {
+        return;
+    }
+    FileSystem::RemoveTree(path);
+    Hook("deleted ", name);
+}
+
+// Steps and State are optional only so that a journal read from disk can say
+// what it lacks; no journal runs without them.
+void RequireComplete(const Journal& journal) {
+    if (!journal.Steps || !journal.State || !journal.State->Files) {
+        throw InvalidArgumentError("a journal needs its steps and its state");
+    }
+}
+
+}  // namespace
+
+void Installer::Run(const std::string& folder, const Journal& journal) {
+    RequireComplete(journal);
+    const std::string path = JournalPath(folder);
+    FileSystem::CreateDirectories(FileSystem::Parent(path));
+    // The files the steps will move (the staged release) reach the disk
+    // before a journal that names them does.
+    FileSystem::SyncFileSystem(folder);
+    WriteAtomic(path, Format::Write(journal));
+    Hook("journal written");
+    Execute(folder, journal);
+}
+
+void Installer::Execute(const std::string& folder, const Journal& journal) {
+    RequireComplete(journal);
+    JournalSteps steps(folder, journal, !WindowsRules());
+    for (const JournalStep& step : *journal.Steps) {
+        steps.Do(step);
+    }
+    steps.MarkExecutables();
+    // Every step on the disk before the state files say it is done.
+    FileSystem::SyncFileSystem(folder);
+    if (journal.Skip) {
+        WriteAtomic(SkipPath(folder), Format::Write(*journal.Skip));
+        Hook("skip written");
+    }
+    WriteAtomic(InstalledPath(folder), Format::Write(*journal.State));
+    Hook("state written");
+    // What a rollback restored from and set aside goes while the journal is
+    // still there, so that a cut-off rollback leaves no backup behind.
+    if (journal.Kind == "rollback") {
+        DeleteEngineFolder(BackupRoot(folder), journal.Source);
+        DeleteEngineFolder(StagingRoot(folder), journal.Backup, "rolled-back-");
+    }
+    FileSystem::RemoveFile(JournalPath(folder));
+    Hook("journal deleted");
+    if (journal.Kind == "update") {
+        const std::string staging = StagingRoot(folder);
+        DeleteEngineFolder(staging, FileSystem::Join(staging, journal.To));
+    }
+}
+
+bool Installer::Recover(const std::string& folder) {
+    const std::optional<Journal> journal = ReadJournal(folder);
+    if (!journal) {
+        return false;
+    }
+    Log("finishing the interrupted " + journal->Kind + " to " + journal->To);
+    Execute(folder, *journal);
+    return true;
+}
+
+}  // namespace aw

@@ -1,0 +1,106 @@
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include "updates/Errors.h"
+#include "updates/FallbackSource.h"
+#include "updates/FileSystem.h"
+#include "updates/FolderLock.h"
+#include "updates/Installer.h"
+#include "updates/PathRules.h"
+
+namespace aw {
+
+namespace {
+
+// The links of the release whose path holds anything but that link, in the
+// order of installed.json.
+std::vector<std::pair<std::string, std::string>> WrongLinks(const std::string& folder,
+                                                            const FileMap& files) {
+    const PathRules::Resolver in_folder(folder);
+    std::vector<std::pair<std::string, std::string>> wrong;
+    for (const auto& [path, entry] : files) {
+        if (entry.Link && FileSystem::ReadLink(in_folder.Resolve(path)) != entry.Link) {
+            wrong.emplace_back(path, *entry.Link);
+        }
+    }
+    return wrong;
+}
+
+std::vector<JournalStep> RepairSteps(
+    const std::map<std::string, FileEntry>& broken,
+    const std::vector<std::pair<std::string, std::string>>& wrong_links) {
+    std::vector<JournalStep> steps;
+    for (const auto& [path, entry] : broken) {
+        steps.push_back({"install", path, std::nullopt});
+    }
+    for (const auto& [path, link] : wrong_links) {
+        steps.push_back({"link", path, link});
+    }
+    return steps;
+}
+
+}  // namespace
+
+std::vector<std::string> Installer::RepairAsync(const std::string& folder,
+                                                const ProgressSink& progress,
+                                                const std::stop_token& cancel) {
+    RefuseGitCheckout(folder);
+    const FolderLock lock = FolderLock::Take(folder);
+    Recover(folder);
+    const std::optional<InstalledState> installed = ReadInstalled(folder);
+    if (!installed) {
+        throw InvalidOperationError(folder + ": nothing is installed");
+    }
+    const std::map<std::string, FileEntry> broken =
+        CheckFilesAsync(folder, *installed, progress, cancel);
+    const auto wrong_links = WrongLinks(folder, *installed->Files);
+    if (broken.empty() && wrong_links.empty()) {
+        return {};
+    }
+
+    const std::string root = FileSystem::Join(StagingRoot(folder), "repair");
+    const std::string files = FileSystem::Join(root, "files");
+    FetchRepairsAsync(folder, root, broken, progress, cancel);
+    Run(folder, Journal{1, "repair", installed->Version, installed->Version, files,
+                        FileSystem::Join(BackupRoot(folder), "repair"),
+                        RepairSteps(broken, wrong_links), *installed, std::nullopt});
+    FileSystem::RemoveTree(root);
+
+    std::vector<std::string> repaired;
+    for (const auto& [path, entry] : broken) {
+        repaired.push_back(path);
+    }
+    for (const auto& [path, link] : wrong_links) {
+        repaired.push_back(path);
+    }
+    return repaired;
+}
+
+void Installer::FetchRepairsAsync(const std::string& folder, const std::string& root,
+                                  const std::map<std::string, FileEntry>& broken,
+                                  const ProgressSink& progress, const std::stop_token& cancel) {
+    // The choice between a saved and the built-in address is made by a
+    // channel read, before anything is downloaded.
+    if (const auto* fallback = dynamic_cast<const FallbackSource*>(source_.get());
+        !broken.empty() && fallback != nullptr && !fallback->Decided()) {
+        ReadChannelAsync(cancel);
+    }
+    const std::string files = FileSystem::Join(root, "files");
+    const std::string download = FileSystem::Join(root, "download");
+    FileSystem::CreateDirectories(files);
+    FileSystem::CreateDirectories(download);
+    std::vector<const std::pair<const std::string, FileEntry>*> items;
+    for (const auto& item : broken) {
+        items.push_back(&item);
+    }
+    Meter meter(progress, std::accumulate(broken.begin(), broken.end(), std::int64_t{0},
+                                          [](std::int64_t sum, const auto& item) {
+                                              return sum + item.second.Z;
+                                          }));
+    // No installed state: a damaged file is no base for a patch.
+    FetchFilesAsync(folder, files, download, items, std::nullopt, meter, cancel);
+    meter.Finish();
+}
+
+}  // namespace aw

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "JournalFixture.h"
+#include "support/ExpectThrows.h"
+#include "updates/DateTimeText.h"
+#include "updates/Errors.h"
+
+namespace aw::test {
+namespace {
+
+using ApplyTest = JournalTest;
+
+TEST_F(ApplyTest, AnUpdateInstallsTheReleaseAndBacksUpWhatItDisplaced) {
+    UpdateThrough(1);
+    const std::string old_state = Text(Installer::InstalledPath(client_));
+    Serve(ReleasesUpTo(2));
+
+    const InstallReport report = Update();
+
+    // The game and b.txt come as patches.
+    EXPECT_EQ(report,
+              (InstallReport{kV2, kV1, false, 1, 2, 1, 1, 2, 0, installer_->DownloadedBytes()}));
+    EXPECT_EQ(Files(), FilesOf(kV2));
+    EXPECT_EQ(Snapshot(Backup(kV1)),
+              (std::map<std::string, std::string>{{"bin", "<folder>"},
+                                                  {"bin/game", "game 1 +x"},
+                                                  {"data", "<folder>"},
+                                                  {"data/b.txt", "b 1"},
+                                                  {"data/old.txt", "old"},
+                                                  {"installed.json", old_state}}));
+    const InstalledState state = *Installer::ReadInstalled(client_);
+    EXPECT_EQ(state.Version, kV2);
+    EXPECT_EQ(state.Serial, 2);
+    EXPECT_EQ(state.Platform, "linux-x64");
+    EXPECT_EQ(state.Previous, kV1);
+    EXPECT_EQ(*state.Files, plan_.Files);
+    EXPECT_TRUE(DateTimeText::Format(state.Installed).ends_with("+00:00"));
+    EXPECT_FALSE(FileSystem::EntryExists(Installer::JournalPath(client_)));
+    EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/" + kV2));
+}
+
+TEST_F(ApplyTest, TheReportCountsEveryDownloadOfTheInstaller) {
+    UpdateThrough(1);
+    Serve(ReleasesUpTo(2));
+    const InstallReport first = Update();
+    // The same server and installer offer the next release.
+    tree_.emplace(ReleasesUpTo(3).Build(tree_->Folder()));
+
+    const InstallReport second = Update();
+
+    EXPECT_EQ(second.Version, kV3);
+    EXPECT_EQ(first.Patched, 2);
+    EXPECT_EQ(second.Patched, 4);
+    EXPECT_EQ(second.FromPacks, 0);
+    EXPECT_GT(second.Downloaded, first.Downloaded);
+    EXPECT_EQ(second.Downloaded, installer_->DownloadedBytes());
+}
+
+TEST_F(ApplyTest, AFileNotStagedAsTheReleaseHasItStopsTheUpdateBeforeAnyChange) {
+    struct Case {
+        std::map<std::string, std::string> Damage;  // path -> staged content; "" deletes
+        std::string Path;                           // the one the message names
+    };
+    const Case cases[] = {
+        {{{"data/new.txt", ""}}, "data/new.txt"},
+        {{{"data/new.txt", "new, longer"}}, "data/new.txt"},
+        {{{"data/b.txt", "b 9"}}, "data/b.txt"},
+        {{{"data/new.txt", ""}, {"data/b.txt", "b 9"}, {"bin/game", "game 9"}}, "bin/game"},
+    };
+    UpdateThrough(1);
+    Serve(ReleasesUpTo(2));
+    const UpdatePlan plan = Check();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        Download(plan);
+        for (const auto& [path, content] : c.Damage) {
+            FileSystem::RemoveFile(Staged(kV2, path));
+            if (!content.empty()) {
+                WriteText(Staged(kV2, path), content);
+            }
+        }
+        const auto before = Snapshot(client_);
+
+        ExpectThrows<InvalidOperationError>(
+            [&] { installer_->Apply(client_, plan); },
+            c.Path + " is not downloaded; download before applying");
+
+        EXPECT_EQ(Snapshot(client_), before) << "no backup, no journal, no file moved";
+    }
+}
+
+TEST_F(ApplyTest, AFreshInstallSetsAsideTheFilesAlreadyThere) {
+    Serve(ReleasesUpTo(1));
+    WriteText(client_ + "/data/a.txt", "the player's");
+    WriteText(client_ + "/data/extra.txt", "not the release's");
+
+    const InstallReport report = Update();
+
+    EXPECT_EQ(report, (InstallReport{kV1, std::nullopt, false, 4, 1, 0, 0, 0, 0,
+                                     installer_->DownloadedBytes()}));
+    auto expected = FilesOf(kV1);
+    expected["data/extra.txt"] = "not the release's";
+    EXPECT_EQ(Files(), expected);
+    EXPECT_EQ(
+        Snapshot(Backup("before-install")),
+        (std::map<std::string, std::string>{{"data", "<folder>"}, {"data/a.txt", "the player's"}}));
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Previous, std::nullopt);
+    EXPECT_EQ(Text(Installer::InstalledPath(client_)).find("\"previous\""), std::string::npos);
+}
+
+TEST_F(ApplyTest, ARemovedFileThePlayerDeletedAlreadyIsNeitherBackedUpNorCounted) {
+    UpdateThrough(1);
+    FileSystem::RemoveFile(client_ + "/data/old.txt");
+    Serve(ReleasesUpTo(2));
+
+    EXPECT_EQ(Update().Removed, 0);
+
+    EXPECT_FALSE(FileSystem::EntryExists(Backup(kV1) + "/data/old.txt"));
+    EXPECT_EQ(Files(), FilesOf(kV2));
+}
+
+TEST_F(ApplyTest, FilesAndFoldersMayTradePlacesBetweenReleases) {
+    Serve(FilesBecomeFoldersUpTo(1));
+    tree_->Install(client_, kV1);
+    Serve(FilesBecomeFoldersUpTo(2));
+
+    const InstallReport report = Update();
+
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"docs", "<folder>"},
+                                                           {"docs/readme", "a folder now"},
+                                                           {"keep", "same"},
+                                                           {"lib", "a file now"}}));
+    EXPECT_EQ(report.Added, 1);
+    EXPECT_EQ(report.Replaced, 1);
+    EXPECT_EQ(report.Removed, 2);
+    auto backup = Snapshot(Backup(kV1));
+    backup.erase("installed.json");
+    EXPECT_EQ(backup, (std::map<std::string, std::string>{
+                          {"docs", "a file"}, {"lib", "<folder>"}, {"lib/x.so", "x"}}));
+
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"docs", "a file"},
+                                                           {"keep", "same"},
+                                                           {"lib", "<folder>"},
+                                                           {"lib/x.so", "x"}}));
+}
+
+TEST_F(ApplyTest, AFileThatOnlyBecomesExecutableGetsItsBitWithoutADownload) {
+    ReleaseBuilder releases;
+    releases.Releases.push_back(ReleaseInput{.Version = kV1, .Files = {{"bin/tool", "same"}}});
+    Serve(releases);
+    tree_->Install(client_, kV1);
+    FileSystem::SetExecutable(client_ + "/bin/tool", false);
+    releases.Releases.push_back(
+        ReleaseInput{.Version = kV2, .Files = {{"bin/tool", "same"}}, .Exec = {"bin/tool"}});
+    Serve(releases);
+
+    Update();
+
+    EXPECT_TRUE(plan_.ToFetch.empty());
+    EXPECT_EQ(Snapshot(client_)["bin/tool"], "same +x");
+}
+
+TEST_F(ApplyTest, AJournalThatFailsStaysUntilRecoverFinishesIt) {
+    Serve(ReleasesUpTo(1));
+    WriteText(client_ + "/data/a.txt", "the player's");
+    // A file where the backup needs a folder makes the journal's first
+    // set-aside fail.
+    WriteText(Backup("before-install") + "/data", "in the way");
+    const UpdatePlan plan = Check();
+    Download(plan);
+
+    EXPECT_THROW(installer_->Apply(client_, plan), Error);
+
+    const std::string journal = Text(Installer::JournalPath(client_));
+    EXPECT_EQ(journal.find("\"from\""), std::string::npos) << "a fresh install comes from none";
+    EXPECT_EQ(journal.find("\"skip\""), std::string::npos);
+    EXPECT_EQ(Installer::ReadJournal(client_)->Kind, "update");
+    EXPECT_EQ(Installer::ReadInstalled(client_), std::nullopt);
+    FileSystem::RemoveFile(Backup("before-install") + "/data");
+    log_.clear();
+
+    EXPECT_TRUE(installer_->Recover(client_));
+
+    EXPECT_EQ(log_,
+              std::vector<std::string>{"finishing the interrupted update to " + std::string(kV1)});
+    EXPECT_EQ(Files(), FilesOf(kV1));
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
+    EXPECT_FALSE(installer_->Recover(client_));
+    EXPECT_EQ(log_.size(), 1u) << "nothing to recover logs nothing";
+}
+
+class WindowsLinksTest : public JournalTest {
+protected:
+    void SetUp() override {
+        platform_ = "win-x64";
+        ReleaseBuilder builder = ReleasesUpTo(1);
+        builder.Platforms = {"win-x64"};
+        Serve(builder);
+        tree_->Install(client_, kV1);
+        builder = ReleasesUpTo(2);
+        builder.Platforms = {"win-x64"};
+        Serve(builder);
+    }
+};
+
+TEST_F(WindowsLinksTest, AReleaseInstallsOnlyWhenEveryLinkIsInPlace) {
+    FileSystem::CreateSymlink("game", client_ + "/bin/latest");
+
+    EXPECT_EQ(Update().Version, kV2);
+
+    auto expected = FilesOf(kV2);
+    expected["bin/game"] = "game 2";  // no executable bits on Windows
+    EXPECT_EQ(Files(), expected);
+}
+
+TEST_F(WindowsLinksTest, ALinkNotInPlaceRefusesTheUpdateBeforeAnyChange) {
+    const std::function<void()> damages[] = {
+        [] {},
+        [&] { FileSystem::CreateSymlink("game ", client_ + "/bin/latest"); },
+        [&] { WriteText(client_ + "/bin/latest", "game"); },
+        [&] {
+            FileSystem::CreateSymlink("game", client_ + "/bin/latest");
+            FileSystem::RemoveFile(client_ + "/bin/current");
+        },
+    };
+    const UpdatePlan plan = Check();
+    Download(plan);
+    for (std::size_t i = 0; i < std::size(damages); ++i) {
+        SCOPED_TRACE(i);
+        FileSystem::RemoveFile(client_ + "/bin/latest");
+        FileSystem::RemoveFile(client_ + "/bin/current");
+        FileSystem::CreateSymlink("game", client_ + "/bin/current");
+        damages[i]();
+        const auto before = Snapshot(client_);
+
+        ExpectThrows<UpdateRefusedException>([&] { installer_->Apply(client_, plan); },
+                                             std::string(i == 3 ? "bin/current" : "bin/latest") +
+                                                 ": symbolic links are not installed on Windows");
+
+        EXPECT_EQ(Snapshot(client_), before);
+    }
+}
+
+}  // namespace
+}  // namespace aw::test

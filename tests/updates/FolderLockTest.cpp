@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/ChildProcess.h"
+#include "support/ExpectThrows.h"
+#include "support/TempDir.h"
+#include "support/TestPrograms.h"
+#include "updates/Bytes.h"
+#include "updates/Errors.h"
+#include "updates/FileSystem.h"
+#include "updates/FolderLock.h"
+
+namespace aw::test {
+namespace {
+
+class FolderLockTest : public ::testing::Test {
+protected:
+    void ExpectRefused() const {
+        ExpectThrows<UpdateRefusedException>(
+            [&] { FolderLock::Take(client_); },
+            client_ + ": another launcher is updating this folder");
+    }
+
+    // The engine child taking the lock of the client folder.
+    Process StartHolder() const {
+        ProcessStartInfo info;
+        info.Executable = TestPrograms::kEngineChild;
+        info.Variables = {{"AW_TEST_ENGINE_OPERATION", "lock"},
+                          {"AW_TEST_ENGINE_FOLDER", client_},
+                          {"AW_TEST_ENGINE_REPORT", report_}};
+        return Process::Start(info);
+    }
+
+    // What the child reported; fails after 30 s without a report.
+    std::string Report() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!FileSystem::FileExists(report_)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "no report from the child";
+                return {};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::string(AsText(FileSystem::ReadAllBytes(report_)));
+    }
+
+    TempDir temp_;
+    const std::string client_ = temp_ / "games/client";
+    const std::string report_ = temp_ / "report";
+};
+
+TEST_F(FolderLockTest, TakingCreatesTheFolderAndASecondTakeIsRefusedUntilDispose) {
+    FolderLock lock = FolderLock::Take(client_);
+    EXPECT_TRUE(FileSystem::FileExists(client_ + "/.aw/lock"));
+    ExpectRefused();
+
+    lock.Dispose();
+    lock.Dispose();
+
+    EXPECT_TRUE(FileSystem::FileExists(client_ + "/.aw/lock")) << "the file is never deleted";
+    FolderLock again = FolderLock::Take(client_);
+    FolderLock moved = std::move(again);
+    again.Dispose();
+    ExpectRefused();
+    moved = FolderLock::Take(temp_ / "other");
+    FolderLock::Take(client_).Dispose();
+}
+
+TEST_F(FolderLockTest, AnotherProcessIsKeptOutWhileTheLockIsHeld) {
+    const FolderLock lock = FolderLock::Take(client_);
+    ChildProcess child(StartHolder());
+
+    EXPECT_TRUE(child->WaitForExit());
+    EXPECT_EQ(child->ExitCode(), 2);
+    EXPECT_EQ(Report(), client_ + ": another launcher is updating this folder");
+}
+
+TEST_F(FolderLockTest, AHolderThatDiedKeepsNobodyOut) {
+    ChildProcess child(StartHolder());
+    ASSERT_EQ(Report(), "held");
+    ExpectRefused();
+
+    child->KillTree();
+    ASSERT_TRUE(child->WaitForExit());
+
+    FolderLock::Take(client_).Dispose();
+}
+
+TEST_F(FolderLockTest, OtherFailuresPassUnchanged) {
+    FileSystem::CreateDirectories(client_ + "/.aw/lock");
+    // A lock file that cannot be opened is no other launcher.
+    EXPECT_THROW(FolderLock::Take(client_), IoError);
+}
+
+}  // namespace
+}  // namespace aw::test

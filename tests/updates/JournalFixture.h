@@ -1,0 +1,130 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "InstallerFixture.h"
+#include "support/FolderSnapshot.h"
+#include "updates/FormatJson.h"
+
+namespace aw::test {
+
+inline constexpr const char* kV4 = "2024.5.20.1";
+
+// Four releases of one client. Each changes "bin/game" (executable) and
+// "data/b.txt" and keeps "data/a.txt"; the second adds "data/new.txt" and
+// the link "bin/latest" and drops "data/old.txt"; the third drops the link
+// again. "config.ini" is a seed that changes in the second.
+inline ReleaseInput Release(int number) {
+    static const char* const kVersions[] = {kV1, kV2, kV3, kV4};
+    const std::string n = std::to_string(number);
+    ReleaseInput release{.Version = kVersions[number - 1],
+                         .Files = {{"bin/game", "game " + n},
+                                   {"data/a.txt", "same"},
+                                   {"data/b.txt", "b " + n},
+                                   {"config.ini", number == 1 ? "defaults 1" : "defaults 2"}},
+                         .Links = {{"bin/current", "game"}},
+                         .Seeds = {"config.ini"},
+                         .Exec = {"bin/game"}};
+    if (number == 1) {
+        release.Files.emplace("data/old.txt", "old");
+    } else {
+        release.Files.emplace("data/new.txt", "new");
+    }
+    if (number == 2) {
+        release.Links.emplace("bin/latest", "game");
+    }
+    return release;
+}
+
+// Releases 1 to `last`; the channel offers the last.
+inline ReleaseBuilder ReleasesUpTo(int last) {
+    ReleaseBuilder builder;
+    for (int number = 1; number <= last; ++number) {
+        builder.Releases.push_back(Release(number));
+    }
+    return builder;
+}
+
+// Releases 1 to `last` of a client whose second release turns the file "docs"
+// into a folder and the folder "lib" into a file.
+inline ReleaseBuilder FilesBecomeFoldersUpTo(int last) {
+    ReleaseBuilder builder;
+    builder.Releases.push_back(ReleaseInput{
+        .Version = kV1, .Files = {{"docs", "a file"}, {"lib/x.so", "x"}, {"keep", "same"}}});
+    if (last >= 2) {
+        builder.Releases.push_back(ReleaseInput{
+            .Version = kV2,
+            .Files = {{"docs/readme", "a folder now"}, {"lib", "a file now"}, {"keep", "same"}}});
+    }
+    return builder;
+}
+
+// A client folder that is updated and rolled back through the journal.
+class JournalTest : public InstallerTest {
+protected:
+    // Checks, downloads and applies.
+    InstallReport Update() {
+        plan_ = Check();
+        Download(plan_);
+        return installer_->Apply(client_, plan_);
+    }
+
+    void Download(const UpdatePlan& plan) { installer_->DownloadAsync(client_, plan, {}, {}); }
+
+    // Installs release 1, then updates to each release up to `last`.
+    void UpdateThrough(int last) {
+        Serve(ReleasesUpTo(1));
+        tree_->Install(client_, kV1);
+        for (int number = 2; number <= last; ++number) {
+            Serve(ReleasesUpTo(number));
+            Update();
+        }
+    }
+
+    // The client's own files: everything but ".aw".
+    std::map<std::string, std::string> Files() const { return WithoutState(client_); }
+
+    // The files of `version` as installing it by hand gives them, with the
+    // player's first "config.ini" (a seed is never replaced).
+    std::map<std::string, std::string> FilesOf(const std::string& version) {
+        const std::string folder = temp_ / ("reference-" + version);
+        tree_->Install(folder, version);
+        auto files = WithoutState(folder);
+        files["config.ini"] = "defaults 1";
+        return files;
+    }
+
+    std::string Text(const std::string& path) const {
+        return std::string(AsText(FileSystem::ReadAllBytes(path)));
+    }
+
+    void WriteText(const std::string& path, std::string_view text) const {
+        FileSystem::CreateDirectories(FileSystem::Parent(path));
+        FileSystem::WriteAllBytes(path, AsBytes(text));
+    }
+
+    std::string Backup(const std::string& name) const {
+        return FileSystem::Join(Installer::BackupRoot(client_), name);
+    }
+
+    std::string Staged(const std::string& version, const std::string& path) const {
+        return Installer::StagingRoot(client_) + "/" + version + "/files/" + path;
+    }
+
+    UpdatePlan plan_;  // the last one Update applied
+
+private:
+    static std::map<std::string, std::string> WithoutState(const std::string& folder) {
+        auto files = Snapshot(folder);
+        std::erase_if(files, [](const auto& item) {
+            return item.first == ".aw" || item.first.starts_with(".aw/");
+        });
+        return files;
+    }
+};
+
+}  // namespace aw::test

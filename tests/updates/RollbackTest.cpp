@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "JournalFixture.h"
+#include "support/ExpectThrows.h"
+#include "updates/Errors.h"
+#include "updates/FolderLock.h"
+
+namespace aw::test {
+namespace {
+
+using RollbackTest = JournalTest;
+
+ino_t Inode(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_ino;
+}
+
+TEST_F(RollbackTest, TwoRollbacksInARowRestoreBothEarlierReleases) {
+    UpdateThrough(3);
+    EXPECT_EQ(Installer::RollbackTarget(client_), kV2);
+    const InstalledState second = *Installer::ReadInstalledFile(Backup(kV2) + "/installed.json");
+    const ino_t unchanged = Inode(client_ + "/data/a.txt");
+
+    EXPECT_EQ(installer_->Rollback(client_), kV2);
+
+    EXPECT_EQ(Files(), FilesOf(kV2));
+    EXPECT_EQ(Inode(client_ + "/data/a.txt"), unchanged) << "a file both releases share stays";
+    EXPECT_EQ(Installer::ReadSkipped(client_), std::vector<std::string>{kV3});
+    InstalledState state = *Installer::ReadInstalled(client_);
+    EXPECT_NE(state.Installed, second.Installed);
+    state.Installed = second.Installed;
+    EXPECT_EQ(state, second);
+    EXPECT_FALSE(FileSystem::EntryExists(Backup(kV2)));
+    EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/rolled-back-" + kV3));
+    EXPECT_EQ(Installer::RollbackTarget(client_), kV1);
+
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+
+    EXPECT_EQ(Files(), FilesOf(kV1));
+    EXPECT_EQ(Installer::ReadSkipped(client_), (std::vector<std::string>{kV3, kV2}));
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Previous, std::nullopt);
+    EXPECT_EQ(Installer::RollbackTarget(client_), std::nullopt);
+    EXPECT_EQ(FileSystem::ListEntries(Installer::BackupRoot(client_)), std::vector<std::string>{});
+    const auto before = Snapshot(client_);
+    ExpectThrows<InvalidOperationError>(
+        [&] { installer_->Rollback(client_); },
+        client_ + ": no backup of the release before " + std::string(kV1));
+    EXPECT_EQ(Snapshot(client_), before);
+}
+
+TEST_F(RollbackTest, ABackupThatWasPrunedRefusesTheRollbackAndChangesNothing) {
+    UpdateThrough(4);
+    EXPECT_FALSE(FileSystem::EntryExists(Backup(kV1))) << "pruned by the update to the fourth";
+    EXPECT_EQ(installer_->Rollback(client_), kV3);
+    EXPECT_EQ(installer_->Rollback(client_), kV2);
+    const auto before = Snapshot(client_);
+
+    ExpectThrows<InvalidOperationError>(
+        [&] { installer_->Rollback(client_); },
+        client_ + ": no backup of the release before " + std::string(kV2));
+
+    EXPECT_EQ(Snapshot(client_), before);
+    EXPECT_EQ(Installer::RollbackTarget(client_), std::nullopt);
+}
+
+TEST_F(RollbackTest, AFileTheReleaseAddedGoesAndTheDroppedOneComesBack) {
+    UpdateThrough(2);
+    ASSERT_TRUE(FileSystem::FileExists(client_ + "/data/new.txt"));
+
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+
+    EXPECT_FALSE(FileSystem::EntryExists(client_ + "/data/new.txt"));
+    EXPECT_FALSE(FileSystem::EntryExists(client_ + "/bin/latest"));
+    EXPECT_EQ(Files(), FilesOf(kV1));
+    EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/rolled-back-" + kV2));
+}
+
+TEST_F(RollbackTest, ARollbackThatDisplacesNothingNeedsNoAsideFolder) {
+    // The second release only drops a file: its rollback puts it back and
+    // sets nothing aside.
+    ReleaseInput first = Release(1);
+    ReleaseInput second = first;
+    second.Version = kV2;
+    second.Files.erase("data/old.txt");
+    Serve({.Releases = {first}});
+    tree_->Install(client_, kV1);
+    Serve({.Releases = {first, second}});
+    Update();
+
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+
+    EXPECT_EQ(Text(client_ + "/data/old.txt"), "old");
+    EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/rolled-back-" + kV2));
+}
+
+TEST_F(RollbackTest, RefusalsChangeNothing) {
+    Serve(ReleasesUpTo(1));
+    ExpectThrows<InvalidOperationError>([&] { installer_->Rollback(client_); },
+                                        client_ + ": nothing is installed");
+    tree_->Install(client_, kV1);
+    ExpectThrows<InvalidOperationError>(
+        [&] { installer_->Rollback(client_); },
+        client_ + ": no backup of the release before " + std::string(kV1));
+    {
+        const FolderLock held = FolderLock::Take(client_);
+        ExpectThrows<UpdateRefusedException>(
+            [&] { installer_->Rollback(client_); },
+            client_ + ": another launcher is updating this folder");
+    }
+    FileSystem::CreateDirectories(client_ + "/.git");
+    ExpectThrows<UpdateRefusedException>(
+        [&] { installer_->Rollback(client_); },
+        client_ + " is a git checkout, which the installer never changes");
+}
+
+TEST_F(RollbackTest, APreviousThatIsNoReleaseVersionIsNoBackup) {
+    UpdateThrough(2);
+    // A hand-edited state must not point the rollback's deletion elsewhere.
+    const std::string outside = client_ + "/.aw/outside";
+    WriteText(outside + "/installed.json", Text(Backup(kV1) + "/installed.json"));
+    InstalledState state = *Installer::ReadInstalled(client_);
+    for (const std::string previous : {"../outside", "2024.5.17", ""}) {
+        state.Previous = previous;
+        Installer::WriteAtomic(Installer::InstalledPath(client_), Format::Write(state));
+
+        EXPECT_EQ(Installer::RollbackTarget(client_), std::nullopt);
+        ExpectThrows<InvalidOperationError>(
+            [&] { installer_->Rollback(client_); },
+            client_ + ": no backup of the release before " + std::string(kV2));
+    }
+    EXPECT_TRUE(FileSystem::FileExists(outside + "/installed.json"));
+}
+
+TEST_F(RollbackTest, AnInterruptedChangeIsFinishedFirst) {
+    UpdateThrough(1);
+    Serve(ReleasesUpTo(2));
+    const UpdatePlan plan = Check();
+    Download(plan);
+    WriteText(Backup(kV1) + "/bin", "in the way");
+    EXPECT_THROW(installer_->Apply(client_, plan), Error);
+    FileSystem::RemoveFile(Backup(kV1) + "/bin");
+    log_.clear();
+
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+
+    EXPECT_EQ(log_,
+              std::vector<std::string>{"finishing the interrupted update to " + std::string(kV2)});
+    EXPECT_EQ(Files(), FilesOf(kV1));
+    EXPECT_EQ(Installer::ReadSkipped(client_), std::vector<std::string>{kV2});
+}
+
+TEST_F(RollbackTest, PruningKeepsTheNewBackupTheNewestOlderOneAndRepair) {
+    namespace fs = std::filesystem;
+    const auto now = fs::file_time_type::clock::now();
+    int age = 4;
+    for (const std::string name : {"2024.1.1.1", kV1, kV2, "repair"}) {
+        FileSystem::CreateDirectories(Backup(name));
+        fs::last_write_time(Backup(name), now - std::chrono::hours(age--));
+    }
+    fs::last_write_time(Backup(kV2), now - std::chrono::hours(10));  // the one just made
+
+    Installer::PruneBackups(client_, client_ + "/./.aw/backup/" + kV2);
+
+    EXPECT_EQ(Snapshot(Installer::BackupRoot(client_)),
+              (std::map<std::string, std::string>{
+                  {kV1, "<folder>"}, {kV2, "<folder>"}, {"repair", "<folder>"}}));
+    Installer::PruneBackups(temp_ / "elsewhere", "none");
+}
+
+}  // namespace
+}  // namespace aw::test
