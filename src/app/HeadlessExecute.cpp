@@ -2,6 +2,7 @@
 #include "app/InterruptHandler.h"
 #include "app/Program.h"
 #include "app/Setup.h"
+#include "updates/Decimal.h"
 #include "updates/Errors.h"
 #include "updates/FileSystem.h"
 #include "updates/SelfUpdate.h"
@@ -9,6 +10,8 @@
 namespace aw::Headless {
 
 namespace {
+
+constexpr std::size_t kRepairedShown = 5;
 
 std::optional<std::string> Value(const Options& options, std::string_view name) {
     const auto found = options.find(name);
@@ -24,6 +27,21 @@ int Install(const Options& options) {
     }
     return Setup::FromConsole(*program.SelfUpdatable(), Value(options, "root"),
                               Value(options, "shortcuts"));
+}
+
+void Repair(Installer& installer, const std::string& client_folder, const std::stop_token& cancel) {
+    const std::vector<std::string> repaired =
+        installer.RepairAsync(client_folder, Progress(), cancel);
+    if (repaired.empty()) {
+        Say("every file matches the release");
+        return;
+    }
+    std::string paths;
+    for (std::size_t i = 0; i < repaired.size() && i < kRepairedShown; ++i) {
+        paths += (i > 0 ? ", " : "") + repaired[i];
+    }
+    // The count stays a plain number, and "files" plural, also for one.
+    Say("repaired " + Decimal(static_cast<std::int64_t>(repaired.size())) + " files: " + paths);
 }
 
 // The jobs of the run in their order; the caller turns failures into lines.
@@ -42,15 +60,23 @@ int Run(std::span<const std::string> args, const Options& options, const std::st
         return Install(options);
     }
     const UpdateAddress address = program.ChooseUpdateAddress(options, Say);
+    Installer installer(address.Source(), program.Platform(), std::nullopt, Say, 8);
+    if (options.contains("rollback")) {
+        Say("rolled back to " + installer.Rollback(client_folder));
+    }
+    if (options.contains("repair")) {
+        Repair(installer, client_folder, cancel);
+    }
     const bool check = options.contains("check");
     if (!options.contains("no-self-update") &&
         SelfUpdateAsync(address.Source(), check, args, cancel)) {
         return kExitDone;
     }
-    if (options.contains("no-start") || check) {
+    const UpdateOutcome outcome = UpdateAsync(installer, address, client_folder, options, cancel);
+    if (!outcome.Start || options.contains("no-start") || check) {
         return kExitDone;
     }
-    return StartAsync(client_folder, program.Platform(), false, watch, cancel);
+    return StartAsync(client_folder, program.Platform(), outcome.Updated, watch, cancel);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
+#include <chrono>
+
 #include "app/Headless.h"
 #include "updates/Cancellation.h"
+#include "updates/Decimal.h"
 #include "updates/Errors.h"
+#include "updates/FolderLock.h"
 #include "updates/RunningClients.h"
 
 namespace aw::Headless {
@@ -9,7 +13,98 @@ namespace {
 
 constexpr std::chrono::seconds kClientPoll{2};
 
+// "12.3": the seconds since `start` with one decimal, halves up.
+std::string SecondsSince(std::chrono::steady_clock::time_point start) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    const std::int64_t tenths = (elapsed.count() + 50) / 100;
+    return Decimal(tenths / 10) + "." + Decimal(tenths % 10);
+}
+
+std::string PlanLine(const UpdatePlan& plan, const std::string& installed) {
+    return "update: " + installed + " -> " + plan.Channel.Version + ", " +
+           Decimal(static_cast<std::int64_t>(plan.ToFetch.size())) + " files, " +
+           Bytes(plan.DownloadBytes) + " to download" +
+           (plan.Channel.Required ? " (required)" : "");
+}
+
+std::string ReportLine(const InstallReport& report, const std::string& seconds) {
+    std::string line = "installed " + report.Version + " in " + seconds +
+                       " s: " + Decimal(report.Added) + " added, " + Decimal(report.Replaced) +
+                       " replaced, " + Decimal(report.Removed) + " removed, " +
+                       Decimal(report.Patched) + " patched";
+    if (report.SeedsKept > 0) {
+        line += ", " + Decimal(report.SeedsKept) + " of your own files kept";
+    }
+    return line;
+}
+
+// False when clients run and "--play-anyway" starts one more without the
+// update; otherwise waits until they are closed.
+bool ClearOfClients(const std::string& client_folder, const UpdatePlan& plan,
+                    const Options& options, const std::stop_token& cancel) {
+    const std::vector<RunningClients::Client> clients = RunningClients::In(client_folder);
+    if (clients.empty()) {
+        return true;
+    }
+    const std::string count = Decimal(static_cast<std::int64_t>(clients.size()));
+    if (options.contains("play-anyway") && plan.Installed) {
+        Say(count + " client(s) running from this folder; starting another on " +
+            plan.Installed->Version + " without updating");
+        return false;
+    }
+    std::string pids;
+    for (const RunningClients::Client& client : clients) {
+        pids += (pids.empty() ? "" : ", ") + Decimal(client.Pid);
+    }
+    Say(count + " client(s) running from this folder (pid " + pids +
+        "); the download starts when they are closed (Ctrl+C stops)");
+    WaitForClientsAsync(client_folder, cancel);
+    return true;
+}
+
 }  // namespace
+
+UpdateOutcome UpdateAsync(Installer& installer, const UpdateAddress& address,
+                          const std::string& client_folder, const Options& options,
+                          const std::stop_token& cancel) {
+    Installer::RefuseGitCheckout(client_folder);
+    const FolderLock lock = FolderLock::Take(client_folder);
+    installer.Recover(client_folder);
+    const UpdatePlan plan = installer.CheckAsync(client_folder, cancel);
+    const bool check = options.contains("check");
+    if (!check) {
+        if (const std::optional<std::string> message = address.Remember(plan.Channel)) {
+            Say(*message);
+        }
+    }
+    const std::string installed = plan.Installed ? plan.Installed->Version : "nothing";
+    if (plan.UpToDate) {
+        Say(installed + " is the stable release");
+        return {!check, false};
+    }
+    if (plan.Skipped) {
+        Say("stable is " + plan.Channel.Version +
+            ", which this folder rolled back from; staying on " + installed);
+        return {!check, false};
+    }
+    Say(PlanLine(plan, installed));
+    if (check) {
+        return {false, false};
+    }
+    if (!ClearOfClients(client_folder, plan, options, cancel)) {
+        return {true, false};
+    }
+    const auto start = std::chrono::steady_clock::now();
+    installer.DownloadAsync(client_folder, plan, Progress(), cancel);
+    if (!RunningClients::In(client_folder).empty()) {
+        Say("a client was started meanwhile; installing when it is closed");
+        WaitForClientsAsync(client_folder, cancel);
+    }
+    const InstallReport report = installer.Apply(client_folder, plan);
+    Say(ReportLine(report, SecondsSince(start)));
+    return {true, true};
+}
 
 void WaitForClientsAsync(const std::string& folder, const std::stop_token& cancel) {
     while (!RunningClients::In(folder).empty()) {

@@ -72,5 +72,20 @@ TEST_F(LauncherSelfUpdateTest, ACopyUnderAnotherNameNeverUpdatesItself) {
     EXPECT_TRUE(server_->RequestsFor("launcher/1.0.6/linux-x64.tar.zst").empty());
 }
 
+TEST_F(LauncherSelfUpdateTest, AJustUpdatedLauncherNeverUpdatesAgain) {
+    const std::vector<std::string> args = {"--root", root_, "--url", server_->Url(), "--check"};
+    const test::LauncherResult local = launcher_.Run(args, {{"AW_LAUNCHER_UPDATED", "local"}});
+    EXPECT_EQ(local.ExitCode, 0);
+    EXPECT_EQ(Lines(local.Output).front(),
+              "this launcher is 1.0.5 after updating to local; not updating again");
+
+    // Updated to its own version: it is the build the channel named, and says
+    // nothing about it.
+    const test::LauncherResult same = launcher_.Run(args, {{"AW_LAUNCHER_UPDATED", "1.0.5"}});
+    EXPECT_EQ(same.ExitCode, 0);
+    EXPECT_EQ(Lines(same.Output).front(), "manifest 2025.6.1.1: 1 files");
+    EXPECT_TRUE(server_->RequestsFor("launcher/1.0.6/linux-x64.tar.zst").empty());
+}
+
 }  // namespace
 }  // namespace aw

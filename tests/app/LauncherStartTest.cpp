@@ -148,5 +148,22 @@ TEST_F(LauncherStartTest, AFirstPlainStartIntoAPathTheMenuCannotHoldReportsItAnd
                                 ": a control character in a path\n");
 }
 
+TEST_F(LauncherStartTest, ALauncherBuildClearsAPreviousBuildsLeftoversAtItsStart) {
+    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_, "awl");
+    // Only a launcher build cleans up after itself.
+    const std::pair<const test::LauncherCopy*, bool> cases[] = {{&launcher_, true},
+                                                                {&other, false}};
+    for (const auto& [copy, cleaned] : cases) {
+        const std::string folder = FileSystem::Parent(copy->Path());
+        FileSystem::CreateDirectories(folder + "/.aw-launcher/1.0.4/files");
+        FileSystem::WriteAllBytes(folder + "/.aw-launcher/aside.txt",
+                                  AsBytes("ashfenwarden-launcher.old\n"));
+        FileSystem::WriteAllBytes(folder + "/ashfenwarden-launcher.old", AsBytes("old build"));
+        EXPECT_EQ(copy->Run({"--version"}).ExitCode, 0);
+        EXPECT_EQ(FileSystem::EntryExists(folder + "/ashfenwarden-launcher.old"), !cleaned);
+        EXPECT_EQ(FileSystem::EntryExists(folder + "/.aw-launcher"), !cleaned);
+    }
+}
+
 }  // namespace
 }  // namespace aw

@@ -1,5 +1,6 @@
 #include "support/LauncherCopy.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -9,12 +10,54 @@
 
 namespace aw::test {
 
+namespace {
+
+// `line` with every run of digits and points that follows `prefix` as "#".
+std::string Masked(std::string_view line, std::string_view prefix) {
+    std::string masked;
+    for (std::size_t at = line.find(prefix); at != std::string_view::npos;
+         at = line.find(prefix)) {
+        const std::size_t start = at + prefix.size();
+        masked += line.substr(0, start);
+        line.remove_prefix(start);
+        const std::size_t digits = std::min(line.find_first_not_of("0123456789."), line.size());
+        if (digits > 0) {
+            masked += '#';
+            line.remove_prefix(digits);
+        }
+    }
+    return masked += line;
+}
+
+}  // namespace
+
 std::vector<std::string> Lines(std::string_view output) {
     std::vector<std::string> lines;
     while (!output.empty()) {
         const std::size_t end = output.find('\n');
         lines.emplace_back(output.substr(0, end));
         output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+    }
+    return lines;
+}
+
+std::vector<std::string> Events(std::string_view output) {
+    std::vector<std::string> events;
+    for (std::string& line : Lines(output)) {
+        if (!line.starts_with("  ")) {
+            events.push_back(
+                Masked(Masked(Masked(line, "(pid "), " in "), "closed after "));
+        }
+    }
+    return events;
+}
+
+std::vector<std::string> ProgressLines(std::string_view output) {
+    std::vector<std::string> lines;
+    for (std::string& line : Lines(output)) {
+        if (line.starts_with("  ")) {
+            lines.push_back(std::move(line));
+        }
     }
     return lines;
 }

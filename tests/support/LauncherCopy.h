@@ -22,6 +22,14 @@ struct LauncherResult {
 // line of its own.
 std::vector<std::string> Lines(std::string_view output);
 
+// The lines of `output` that are no progress lines, with what changes from
+// run to run masked: the digits after "(pid ", after " in " (the install's
+// seconds) and after "closed after " become "#".
+std::vector<std::string> Events(std::string_view output);
+
+// The progress lines of `output` (those starting with two spaces).
+std::vector<std::string> ProgressLines(std::string_view output);
+
 // A copy of the launcher executable that the build made, placed in a folder
 // of its own under `name`, which tests start as a child process. Its
 // environment is this process's without the variables launchers hand each

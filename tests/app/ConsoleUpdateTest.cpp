@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Headless.h"
+#include "support/ChildProcess.h"
+#include "support/ConsoleFixture.h"
+#include "support/ProcessProbe.h"
+#include "support/TestPrograms.h"
+#include "support/TestSigner.h"
+#include "updates/FileSystem.h"
+#include "updates/FolderLock.h"
+#include "updates/Installer.h"
+
+namespace aw {
+namespace {
+
+using test::Events;
+using test::ProgressLines;
+using Lines = std::vector<std::string>;
+
+// The engine's own lines about what its check read.
+const std::string kManifest1 = "manifest 2025.6.1.1: 3 files";
+const std::string kDelta2 = "delta from 2025.6.1.1: 2 changed, 1 removed";
+
+class ConsoleUpdateTest : public test::ConsoleFixture {
+protected:
+    // The line that announces `plan`'s update from `from`.
+    static std::string UpdateLine(const UpdatePlan& plan, std::string_view from) {
+        return "update: " + std::string(from) + " -> " + plan.Channel.Version + ", " +
+               std::to_string(plan.ToFetch.size()) + " files, " +
+               Headless::Bytes(plan.DownloadBytes) + " to download";
+    }
+    static std::string FullProgress(const UpdatePlan& plan) {
+        const std::string total = Headless::Bytes(plan.DownloadBytes);
+        return "  " + total + " of " + total + " (100%)";
+    }
+    static std::string Started(std::string_view version) {
+        return "started ashfenwarden " + std::string(version) + " (pid #); watching it for 1 s";
+    }
+    // Release 1 installed by the launcher itself, without a start.
+    void InstallFirst() {
+        Publish(1);
+        ASSERT_EQ(Run({"--no-start"}).ExitCode, 0);
+    }
+};
+
+TEST_F(ConsoleUpdateTest, AFreshFolderGetsTheReleaseAndTheClientStarts) {
+    Publish(1);
+    const UpdatePlan plan = PlanNow();
+    const test::LauncherResult result = Run({});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(Events(result.Output),
+              (Lines{kManifest1, UpdateLine(plan, "nothing"),
+                     "installed " + std::string(kV1) +
+                         " in # s: 3 added, 0 replaced, 0 removed, 0 patched",
+                     Started(kV1)}));
+    EXPECT_EQ(ProgressLines(result.Output).back(), FullProgress(plan));
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
+    EXPECT_TRUE(FileSystem::FileExists(client_ + "/.aw/launch"));
+}
+
+TEST_F(ConsoleUpdateTest, AnUpdateTravelsAsPatchesAndIsReported) {
+    InstallFirst();
+    Publish(2);
+    const UpdatePlan plan = PlanNow();
+    const test::LauncherResult result = Run({});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(Events(result.Output),
+              (Lines{kDelta2, UpdateLine(plan, kV1),
+                     "installed " + std::string(kV2) +
+                         " in # s: 1 added, 1 replaced, 1 removed, 1 patched",
+                     Started(kV2)}));
+    EXPECT_EQ(ProgressLines(result.Output).back(), FullProgress(plan));
+    EXPECT_TRUE(server_->RequestsFor(ObjectOf(kV2, "data/world.pak")).empty());
+}
+
+TEST_F(ConsoleUpdateTest, AnUpToDateFolderStartsTheClientAndCheckOnlySaysSo) {
+    InstallFirst();
+    EXPECT_EQ(Events(Run({}).Output),
+              (Lines{std::string(kV1) + " is the stable release", Started(kV1)}));
+    const test::LauncherResult check = Run({"--check"});
+    EXPECT_EQ(check.ExitCode, 0);
+    EXPECT_EQ(Events(check.Output), Lines{std::string(kV1) + " is the stable release"});
+}
+
+TEST_F(ConsoleUpdateTest, ARequiredReleaseSaysSo) {
+    test::ReleaseBuilder builder{.Releases = {Release(1)}, .Required = true};
+    Publish(builder);
+    const UpdatePlan plan = PlanNow();
+    EXPECT_EQ(Events(Run({"--check"}).Output),
+              (Lines{kManifest1, UpdateLine(plan, "nothing") + " (required)"}));
+}
+
+TEST_F(ConsoleUpdateTest, CheckReportsANewerLauncherAndTheUpdateAndChangesNothing) {
+    test::ReleaseBuilder builder{
+        .Releases = {Release(1)},
+        .Launcher = test::LauncherBuild{.Version = "1.0.6",
+                                        .Files = {{"ashfenwarden-launcher", "a new build"}}}};
+    Publish(builder);
+    const UpdatePlan plan = PlanNow();
+    const std::int64_t build = tree_->Channel().Launcher->Platforms.at("linux-x64").Size;
+
+    const test::LauncherResult result = Run({"--check"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(Events(result.Output), (Lines{"launcher: 1.0.5 -> 1.0.6, " + Headless::Bytes(build),
+                                            kManifest1, UpdateLine(plan, "nothing")}));
+    EXPECT_TRUE(server_->RequestsFor("launcher/1.0.6/linux-x64.tar.zst").empty());
+    EXPECT_FALSE(Installer::ReadInstalled(client_));
+    EXPECT_FALSE(FileSystem::EntryExists(client_ + "/.aw/launch"));
+}
+
+TEST_F(ConsoleUpdateTest, AnUnsignedChannelIsRefusedWithTwo) {
+    test::ReleaseBuilder builder{.Releases = {Release(1)}, .Signer = test::TestSigner::Generate()};
+    Publish(builder);
+    const test::LauncherResult result = Run({});
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(Events(result.Output),
+              Lines{"update refused: " + server_->Url() +
+                    ": the channel file is not signed by a Ashfen Warden release key"});
+}
+
+TEST_F(ConsoleUpdateTest, ACrashRightAfterAnUpdateNamesTheWayBack) {
+    InstallFirst();
+    Publish(2);
+    const UpdatePlan plan = PlanNow();
+    const test::LauncherResult result = Run({}, {{"AW_TEST_CLIENT_EXIT", "3"}});
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_EQ(Events(result.Output),
+              (Lines{kDelta2, UpdateLine(plan, kV1),
+                     "installed " + std::string(kV2) +
+                         " in # s: 1 added, 1 replaced, 1 removed, 1 patched",
+                     Started(kV2), "the client closed after # s with code 3",
+                     "it was just updated to " + std::string(kV2) +
+                         "; AshfenWarden --rollback goes back to " + std::string(kV1)}));
+
+    // Without an update in the same run there is no way back to name.
+    const test::LauncherResult again = Run({}, {{"AW_TEST_CLIENT_EXIT", "3"}});
+    EXPECT_EQ(again.ExitCode, 3);
+    EXPECT_EQ(Events(again.Output),
+              (Lines{std::string(kV2) + " is the stable release", Started(kV2),
+                     "the client closed after # s with code 3"}));
+}
+
+TEST_F(ConsoleUpdateTest, ACrashAfterAFirstInstallHasNoWayBack) {
+    Publish(1);
+    const test::LauncherResult result = Run({}, {{"AW_TEST_CLIENT_EXIT", "1"}});
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_EQ(Events(result.Output).back(), "the client closed after # s with code 1");
+}
+
+TEST_F(ConsoleUpdateTest, ARollbackStaysOnTheOlderReleaseUntilANewerOne) {
+    InstallFirst();
+    Publish(2);
+    ASSERT_EQ(Run({"--no-start"}).ExitCode, 0);
+    const test::LauncherResult result = Run({"--rollback"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(Events(result.Output),
+              (Lines{"rolled back to " + std::string(kV1),
+                     "stable is " + std::string(kV2) +
+                         ", which this folder rolled back from; staying on " + std::string(kV1),
+                     Started(kV1)}));
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
+}
+
+TEST_F(ConsoleUpdateTest, RepairFetchesADamagedFileAndGoesOn) {
+    InstallFirst();
+    FileSystem::WriteAllBytes(client_ + "/data/intro.txt", AsBytes("damaged"));
+    const test::LauncherResult result = Run({"--repair", "--no-start"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(Events(result.Output),
+              (Lines{"repair: 3 files checked, 1 to fetch", "repaired 1 files: data/intro.txt",
+                     std::string(kV1) + " is the stable release"}));
+    EXPECT_EQ(AsText(FileSystem::ReadAllBytes(client_ + "/data/intro.txt")),
+              "the fens are quiet\n");
+
+    EXPECT_EQ(Events(Run({"--repair", "--no-start"}).Output),
+              (Lines{"repair: 3 files checked, 0 to fetch", "every file matches the release",
+                     std::string(kV1) + " is the stable release"}));
+}
+
+TEST_F(ConsoleUpdateTest, PlayAnywayStartsOneMoreClientWithoutUpdating) {
+    InstallFirst();
+    Publish(2);
+    const UpdatePlan plan = PlanNow();
+    test::CopyProgram(test::TestPrograms::kFakeClient, client_ + "/tools/runner");
+    ProcessStartInfo running_info;
+    running_info.Executable = client_ + "/tools/runner";
+    running_info.Variables = {{"AW_TEST_CLIENT_WAIT_MS", "600000"}};
+    test::ChildProcess running(Process::Start(running_info));
+
+    const test::LauncherResult result = Run({"--play-anyway"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(Events(result.Output),
+              (Lines{kDelta2, UpdateLine(plan, kV1),
+                     "1 client(s) running from this folder; starting another on " +
+                         std::string(kV1) + " without updating",
+                     Started(kV1)}));
+    EXPECT_TRUE(server_->RequestsFor(ObjectOf(kV2, "data/notes.txt")).empty());
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
+}
+
+TEST_F(ConsoleUpdateTest, AFolderThatSkipsTheOnlyReleaseHasNothingToStart) {
+    Publish(1);
+    FileSystem::CreateDirectories(client_ + "/.aw");
+    FileSystem::WriteAllBytes(client_ + "/.aw/skip.json",
+                              AsBytes("[\"" + std::string(kV1) + "\"]"));
+    const test::LauncherResult result = Run({});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(Events(result.Output),
+              (Lines{"stable is " + std::string(kV1) +
+                         ", which this folder rolled back from; staying on nothing",
+                     "failed: " + client_ + ": nothing is installed"}));
+}
+
+TEST_F(ConsoleUpdateTest, AFolderLockedByAnotherLauncherIsRefusedWithTwo) {
+    Publish(1);
+    const FolderLock lock = FolderLock::Take(client_);
+    const test::LauncherResult result = Run({});
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(Events(result.Output),
+              Lines{"update refused: " + client_ + ": another launcher is updating this folder"});
+}
+
+TEST_F(ConsoleUpdateTest, TheLaunchersOwnVariablesDoNotReachTheClient) {
+    InstallFirst();
+    const std::string env = temp_ / "client-env";
+    const test::LauncherResult result = Run({}, {{"AW_LAUNCHER_UPDATED", "1.0.5"},
+                                                 {"AW_LAUNCHER_INSTALLED", "1"},
+                                                 {"AW_TEST_CLIENT_ENV", env}});
+    EXPECT_EQ(result.ExitCode, 0);
+    const std::string seen(AsText(FileSystem::ReadAllBytes(env)));
+    EXPECT_EQ(seen.find("AW_LAUNCHER_"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\nAW_LAUNCH="), std::string::npos) << seen;
+}
+
+TEST_F(ConsoleUpdateTest, AClosedOutputDoesNotStopTheUpdate) {
+    Publish(1);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ::close(pipe_ends[0]);
+    // The child takes this process's standard output: for the moment of the
+    // start it is a pipe that nobody reads.
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::close(pipe_ends[1]);
+    ProcessStartInfo info = StartInfo({"--no-start"});
+    info.CaptureOutput = false;
+    std::optional<test::ChildProcess> launcher;
+    try {
+        launcher.emplace(Process::Start(info));
+    } catch (...) {
+        ::dup2(saved, STDOUT_FILENO);
+        throw;
+    }
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+
+    ASSERT_TRUE((*launcher)->WaitForExit({}, std::chrono::minutes(1)));
+    EXPECT_EQ((*launcher)->ExitCode(), 0);
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
+}
+
+}  // namespace
+}  // namespace aw

@@ -1,0 +1,109 @@
+// The demo's update server. Each start publishes one more demo release (two
+// at the most), signed with the development key, serves the tree on
+// 127.0.0.1 and prints its address as the first line on standard output;
+// it serves until SIGINT or SIGTERM.
+//   aw_demo_server <state folder>
+#include <signal.h>
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+
+#include "support/FakeUpdateServer.h"
+#include "support/ReleaseBuilder.h"
+#include "updates/Decimal.h"
+#include "updates/Errors.h"
+#include "updates/FileSystem.h"
+
+namespace {
+
+using aw::FileSystem::Join;
+
+constexpr int kReleases = 2;
+
+// Bytes that look like game data and do not shrink under compression, the
+// same on every machine.
+std::string WorldData(std::size_t size) {
+    std::string data(size, '\0');
+    std::uint64_t state = 0x5eed5eed5eedULL;
+    for (char& byte : data) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        byte = static_cast<char>(state >> 56);
+    }
+    return data;
+}
+
+// Release `number` (1 or 2): the second changes a few bytes of the world, a
+// line of the texts and the client, adds a file and drops another, so that
+// its update travels as patches.
+aw::test::ReleaseInput Release(int number) {
+    const std::string version = number == 1 ? "2025.6.1.1" : "2025.6.2.1";
+    std::string world = WorldData(512 * 1024);
+    std::string texts = "greeting=Welcome to Ashfen\nfarewell=Safe travels\n";
+    aw::test::ReleaseInput release{.Version = version};
+    if (number == 1) {
+        release.Files["data/intro.txt"] = "The fens are quiet tonight.\n";
+    } else {
+        world.replace(200000, 16, "the fens stirred");
+        texts += "warden=The warden is watching\n";
+        release.Files["data/patch-notes.txt"] = "The warden arrives.\n";
+    }
+    release.Files["ashfenwarden"] =
+        "#!/bin/sh\necho \"the Ashfen Warden demo client " + version + " is running in $(pwd)\"\n";
+    release.Files["data/world.pak"] = world;
+    release.Files["data/texts.ini"] = texts;
+    release.Exec = {"ashfenwarden"};
+    return release;
+}
+
+// How many releases are out after this start: one more than before, at most
+// kReleases.
+int Publish(const std::string& state) {
+    const std::string counter = Join(state, "published");
+    int published = 0;
+    if (aw::FileSystem::FileExists(counter)) {
+        published = std::stoi(std::string(aw::AsText(aw::FileSystem::ReadAllBytes(counter))));
+    }
+    published = std::min(published + 1, kReleases);
+    aw::FileSystem::WriteAllBytes(counter, aw::AsBytes(aw::Decimal(published)));
+    return published;
+}
+
+void Serve(const std::string& state) {
+    const int published = Publish(state);
+    aw::test::ReleaseBuilder builder{.Packs = {.Count = 2}};
+    for (int number = 1; number <= published; ++number) {
+        builder.Releases.push_back(Release(number));
+    }
+    const std::string server = Join(state, "server");
+    aw::FileSystem::RemoveTree(server);
+    builder.Build(server);
+
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    // Blocked before the server's threads start, so that they inherit it.
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    const aw::test::FakeUpdateServer fake(server);
+    std::cout << fake.Url() << std::endl;
+    int signal = 0;
+    sigwait(&stop, &signal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: aw_demo_server <state folder>\n";
+        return 2;
+    }
+    try {
+        aw::FileSystem::CreateDirectories(argv[1]);
+        Serve(aw::FileSystem::FullPath(argv[1]));
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "aw_demo_server: " << error.what() << "\n";
+        return 1;
+    }
+}

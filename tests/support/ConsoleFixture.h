@@ -1,0 +1,120 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/FakeUpdateServer.h"
+#include "support/LauncherFixture.h"
+#include "support/ReleaseBuilder.h"
+#include "updates/FileSystem.h"
+#include "updates/Format.h"
+#include "updates/HttpSource.h"
+#include "updates/Installer.h"
+#include "updates/UpdatePlan.h"
+#include "updates/Url.h"
+
+namespace aw::test {
+
+// The launcher copy of LauncherFixture against a fake update server that
+// serves small releases: a client that is a shell script writing its
+// environment to the file AW_TEST_CLIENT_ENV (when set) and exiting with
+// AW_TEST_CLIENT_EXIT (0 when unset), and a few data files that change from
+// the first release to the second.
+class ConsoleFixture : public LauncherFixture {
+protected:
+    static constexpr std::string_view kV1 = "2025.6.1.1";
+    static constexpr std::string_view kV2 = "2025.6.2.1";
+
+    // Release 1 or 2 of the client. The second changes some bytes of the
+    // world (a patch), drops the intro and adds notes.
+    static ReleaseInput Release(int number) {
+        ReleaseInput release{.Version = std::string(number == 1 ? kV1 : kV2)};
+        std::string world(40000, '\0');
+        for (std::size_t i = 0; i < world.size(); ++i) {
+            world[i] = static_cast<char>((i * 7919) % 251);
+        }
+        if (number == 1) {
+            release.Files["data/intro.txt"] = "the fens are quiet\n";
+        } else {
+            world.replace(20000, 8, "changed!");
+            release.Files["data/notes.txt"] = "the warden arrives\n";
+        }
+        release.Files["data/world.pak"] = world;
+        release.Files["ashfenwarden"] =
+            "#!/bin/sh\n"
+            "[ -z \"$AW_TEST_CLIENT_ENV\" ] || env >\"$AW_TEST_CLIENT_ENV\"\n"
+            "exit ${AW_TEST_CLIENT_EXIT:-0}\n";
+        release.Exec = {"ashfenwarden"};
+        return release;
+    }
+
+    // Builds `builder`'s tree into "server" (in place of what was there) and
+    // serves it.
+    void Publish(const ReleaseBuilder& builder) {
+        const std::string folder = temp_ / "server";
+        FileSystem::RemoveTree(folder);
+        tree_.emplace(builder.Build(folder));
+        if (!server_) {
+            server_.emplace(folder);
+        }
+    }
+
+    // Publishes releases 1 to `count`.
+    void Publish(int count) {
+        ReleaseBuilder builder;
+        for (int number = 1; number <= count; ++number) {
+            builder.Releases.push_back(Release(number));
+        }
+        Publish(builder);
+    }
+
+    // Runs the launcher on root_ against the server with a watch of 1 s,
+    // `args` after those.
+    LauncherResult Run(const std::vector<std::string>& args,
+                       std::map<std::string, std::string> variables = {}) const {
+        return launcher_.Run(Arguments(args), std::move(variables));
+    }
+
+    // How to start such a run.
+    ProcessStartInfo StartInfo(const std::vector<std::string>& args) const {
+        return launcher_.StartInfo(Arguments(args));
+    }
+
+    // The plan that a check of the client folder gives now, made on a copy of
+    // the folder so that the folder stays as it is.
+    UpdatePlan PlanNow() const {
+        const std::string copy = temp_ / "plan";
+        FileSystem::RemoveTree(copy);
+        if (FileSystem::DirectoryExists(client_)) {
+            std::filesystem::copy(client_, copy, std::filesystem::copy_options::recursive);
+        }
+        Installer installer(std::make_shared<HttpSource>(*Url::Parse(server_->Url())), "linux-x64");
+        UpdatePlan plan = installer.CheckAsync(copy, {});
+        FileSystem::RemoveTree(copy);
+        return plan;
+    }
+
+    // The server path of the object of `path` in `version`.
+    std::string ObjectOf(std::string_view version, std::string_view path) const {
+        return Format::ObjectPath(tree_->Entry(version, path).Sha256);
+    }
+
+    std::optional<ReleaseTree> tree_;
+    std::optional<FakeUpdateServer> server_;
+
+private:
+    std::vector<std::string> Arguments(const std::vector<std::string>& args) const {
+        std::vector<std::string> all = {"--root", root_, "--url", server_->Url(), "--watch", "1"};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+};
+
+}  // namespace aw::test
