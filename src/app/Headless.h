@@ -44,6 +44,10 @@ using Options = std::map<std::string, std::string, std::less<>>;
 // options. Never throws anything but std::bad_alloc.
 std::optional<Options> Parse(std::span<const std::string> args);
 
+// The value of the option `name` (without "--"), or none when it is absent.
+// Throws nothing but std::bad_alloc.
+std::optional<std::string> Value(const Options& options, std::string_view name);
+
 // The watch time of a started client: the value of "--watch" as a 32-bit
 // whole number of seconds (white space around it and a leading sign allowed),
 // or 60 s when it is absent, no such number, or negative. Never throws.

@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::size_t kRepairedShown = 5;
 
-std::optional<std::string> Value(const Options& options, std::string_view name) {
-    const auto found = options.find(name);
-    return found == options.end() ? std::nullopt : std::optional(found->second);
-}
-
 int Install(const Options& options) {
     const Program& program = Program::Current();
     if (!program.SelfUpdatable()) {

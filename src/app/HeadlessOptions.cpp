@@ -73,6 +73,11 @@ std::optional<Options> Parse(std::span<const std::string> args) {
     return options;
 }
 
+std::optional<std::string> Value(const Options& options, std::string_view name) {
+    const auto found = options.find(name);
+    return found == options.end() ? std::nullopt : std::optional(found->second);
+}
+
 std::chrono::seconds WatchTime(const Options& options) {
     const auto watch = options.find("watch");
     if (watch == options.end()) {

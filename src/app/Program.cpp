@@ -22,11 +22,6 @@ std::optional<LauncherVersion::ExecutableVersion> BuildVersion() {
     return LauncherVersion::ExecutableVersion{version->Major, version->Minor, version->Build, 0};
 }
 
-std::optional<std::string> Value(const Headless::Options& options, std::string_view name) {
-    const auto found = options.find(name);
-    return found == options.end() ? std::nullopt : std::optional(found->second);
-}
-
 std::optional<Program>& Storage() {
     static std::optional<Program> program;
     return program;
@@ -64,7 +59,7 @@ void Program::SetCurrent(Program program) {
 }
 
 std::string Program::InstallRoot(const Headless::Options& options) const {
-    if (const auto root = Value(options, "root")) {
+    if (const auto root = Headless::Value(options, "root")) {
         return FileSystem::FullPath(*root);
     }
     if (const auto folder = LauncherSettings::Load(launcher_folder_).InstallFolder) {
@@ -75,7 +70,7 @@ std::string Program::InstallRoot(const Headless::Options& options) const {
 
 UpdateAddress Program::ChooseUpdateAddress(const Headless::Options& options,
                                            const UpdateAddress::Log& log) const {
-    const auto url = Value(options, "url");
+    const auto url = Headless::Value(options, "url");
     return UpdateAddress::Choose(url ? std::optional<std::string_view>(*url) : std::nullopt,
                                  launcher_folder_, log);
 }
