@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,14 +80,17 @@ TEST_F(LauncherStartTest, InstallPutsTheLauncherAndItsMenuEntryInPlaceOnce) {
     EXPECT_TRUE(FileSystem::FileExists(icon));
     EXPECT_FALSE(FileSystem::EntryExists(root_ + "/.aw-launcher/setup"));
 
-    const Bytes entry_bytes = FileSystem::ReadAllBytes(entry);
+    // Back-dated, so that a rewrite would show in the time stamp.
+    const timespec day_ago[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, entry.c_str(), day_ago, 0), 0);
+    const auto entry_stamp = std::filesystem::last_write_time(entry);
     FileSystem::RemoveFile(icon);
     const test::LauncherResult second = launcher_.Run(args);
     EXPECT_EQ(second.ExitCode, 0);
     EXPECT_EQ(Lines(second.Output),
               (std::vector<std::string>{root_ + ": this build is installed", "menu entry: " + entry,
                                         "installed launcher: " + installed}));
-    EXPECT_EQ(FileSystem::ReadAllBytes(entry), entry_bytes);
+    EXPECT_EQ(std::filesystem::last_write_time(entry), entry_stamp);
     EXPECT_TRUE(FileSystem::FileExists(icon)) << "a second run renews a removed icon";
 }
 
