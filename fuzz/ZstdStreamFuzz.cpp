@@ -84,7 +84,7 @@ Frames Scan(std::span<const std::byte> data) {
 
 // Hands out its bytes in pieces of a fixed size.
 class PieceStream final : public ReadableStream {
-  public:
+public:
     PieceStream(std::span<const std::byte> data, std::size_t piece) : data_(data), piece_(piece) {}
     std::size_t Read(std::span<std::byte> buffer) override {
         const std::size_t count = std::min({buffer.size(), piece_, data_.size()});
@@ -93,14 +93,14 @@ class PieceStream final : public ReadableStream {
         return count;
     }
 
-  private:
+private:
     std::span<const std::byte> data_;
     std::size_t piece_;
 };
 
 // Ends after `left` bytes: decoding further costs time and proves nothing new.
 class CappedStream final : public ReadableStream {
-  public:
+public:
     CappedStream(std::unique_ptr<ReadableStream> inner, std::size_t left)
         : inner_(std::move(inner)), left_(left) {}
     std::size_t Read(std::span<std::byte> buffer) override {
@@ -109,7 +109,7 @@ class CappedStream final : public ReadableStream {
         return count;
     }
 
-  private:
+private:
     std::unique_ptr<ReadableStream> inner_;
     std::size_t left_;
 };

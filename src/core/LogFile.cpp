@@ -1,10 +1,10 @@
 #include "core/LogFile.h"
 
-#include "updates/LineEnd.h"
 #include "updates/Bytes.h"
 #include "updates/Errors.h"
 #include "updates/File.h"
 #include "updates/FileSystem.h"
+#include "updates/LineEnd.h"
 
 namespace aw {
 

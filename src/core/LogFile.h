@@ -17,7 +17,7 @@ namespace aw {
 // file is opened and closed for every line, so other programs may read or
 // delete it at any time. Safe to use from several threads at once.
 class LogFile {
-  public:
+public:
     // Reads the time that starts each line.
     using Clock = std::function<DateTimeOffset()>;
 
@@ -35,7 +35,7 @@ class LogFile {
     const std::string& Path() const noexcept { return path_; }
     std::int64_t MaxBytes() const noexcept { return max_bytes_; }
 
-  private:
+private:
     void Append(std::string_view line);
 
     const std::string path_;

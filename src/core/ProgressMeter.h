@@ -13,7 +13,7 @@ namespace aw {
 // back, and the file in hand stays shown until a sample names another one.
 // Every member is safe to call from any thread.
 class ProgressMeter {
-  public:
+public:
     // Takes one sample from the engine. Allocates only for a file name longer
     // than any before it, and throws only std::bad_alloc from there.
     void Report(const InstallProgress& sample);
@@ -27,7 +27,7 @@ class ProgressMeter {
     // None before the first Report after construction or Reset.
     std::optional<InstallProgress> Read() const;
 
-  private:
+private:
     void ForgetFile() noexcept;
 
     mutable std::mutex mutex_;

@@ -10,7 +10,7 @@ namespace aw {
 // The transfer rate over a sliding window of about 8 seconds of samples, and
 // never fewer than the last two. Not thread-safe: one thread feeds it.
 class RateMeter {
-  public:
+public:
     // Adds a sample: `seconds` on a monotonic clock, `bytes` done so far.
     // Returns bytes per second since the oldest sample kept, or none until a
     // second has passed since it and the bytes have grown.
@@ -19,7 +19,7 @@ class RateMeter {
     // Drops every sample.
     void Reset() noexcept { samples_.clear(); }
 
-  private:
+private:
     static constexpr double kWindowSeconds = 8.0;
     static constexpr double kMinimumSpanSeconds = 1.0;
 

@@ -1,8 +1,8 @@
 #include "updates/Cancellation.h"
 
 #include <atomic>
-#include <limits>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <queue>
 #include <thread>
@@ -133,7 +133,9 @@ TimedStopSource::TimedStopSource(const std::stop_token& parent, Clock::duration 
 
 TimedStopSource::~TimedStopSource() = default;
 
-std::stop_token TimedStopSource::Token() const noexcept { return state_->source.get_token(); }
+std::stop_token TimedStopSource::Token() const noexcept {
+    return state_->source.get_token();
+}
 
 void TimedStopSource::CancelAfter(Clock::duration limit) {
     const Clock::rep deadline = (Clock::now() + limit).time_since_epoch().count();
@@ -147,8 +149,12 @@ void TimedStopSource::CancelAfter(Clock::duration limit) {
     }
 }
 
-bool TimedStopSource::TimedOut() const noexcept { return state_->timed_out.load(); }
+bool TimedStopSource::TimedOut() const noexcept {
+    return state_->timed_out.load();
+}
 
-void TimedStopSource::RequestStop() noexcept { state_->source.request_stop(); }
+void TimedStopSource::RequestStop() noexcept {
+    state_->source.request_stop();
+}
 
 }  // namespace aw

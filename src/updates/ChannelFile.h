@@ -18,8 +18,8 @@ namespace aw {
 struct ChannelFile {
     std::int32_t Schema = 0;
     std::string Channel;
-    std::int64_t Serial = 0;         // publication counter, only grows
-    std::string Version;             // release version offered
+    std::int64_t Serial = 0;  // publication counter, only grows
+    std::string Version;      // release version offered
     DateTimeOffset Published;
     bool Required = false;
     std::int32_t RemindMinutes = 0;

@@ -30,7 +30,7 @@ bool Reaped(int pidfd) noexcept {
 }
 
 class Reaper {
-  public:
+public:
     static Reaper& Instance() {
         static Reaper instance;
         return instance;
@@ -44,7 +44,7 @@ class Reaper {
         wake_.Signal();
     }
 
-  private:
+private:
     Reaper() : thread_([this](const std::stop_token& stop) { Run(stop); }) {}
 
     void Run(const std::stop_token& stop) {

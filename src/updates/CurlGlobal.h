@@ -6,7 +6,7 @@ namespace aw {
 // before any thread uses it, and cleaned up only when no thread can use it
 // any more: at process exit.
 class CurlGlobal {
-  public:
+public:
     // Initialises libcurl the first time it is called; later calls return at
     // once. Thread-safe. Throws HttpRequestError when libcurl cannot start.
     static void Ensure();
@@ -14,7 +14,7 @@ class CurlGlobal {
     CurlGlobal(const CurlGlobal&) = delete;
     CurlGlobal& operator=(const CurlGlobal&) = delete;
 
-  private:
+private:
     CurlGlobal();
     ~CurlGlobal();
 };

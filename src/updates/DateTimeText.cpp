@@ -22,7 +22,7 @@ constexpr chrono::sys_days kFirstDay = chrono::year{1} / chrono::January / 1;
 
 // Reads fixed-width fields from the front of a text.
 class Cursor {
-  public:
+public:
     explicit Cursor(std::string_view text) : text_(text) {}
 
     // Exactly `width` ASCII digits as a number, or -1.
@@ -51,7 +51,7 @@ class Cursor {
 
     bool AtEnd() const { return text_.empty(); }
 
-  private:
+private:
     std::string_view text_;
 };
 

@@ -14,7 +14,7 @@ namespace aw {
 // successful channel read decides, once, whether Primary keeps serving or
 // Secondary takes over. Thread-safe.
 class FallbackSource final : public IReleaseSource {
-  public:
+public:
     // `primary`: the source of the remembered address; `secondary`: the source
     // of the built-in one. Throws InvalidArgumentError when either is null.
     FallbackSource(std::shared_ptr<const IReleaseSource> primary,
@@ -42,7 +42,7 @@ class FallbackSource final : public IReleaseSource {
     void DownloadAsync(std::string_view path, const std::string& target, std::int64_t size,
                        const Progress& progress, const std::stop_token& cancel) const override;
 
-  private:
+private:
     const std::shared_ptr<const IReleaseSource> primary_;
     const std::shared_ptr<const IReleaseSource> secondary_;
     mutable std::mutex mutex_;

@@ -11,11 +11,11 @@ namespace aw {
 
 // One file of a release, as a manifest, a delta and installed.json list it.
 struct FileEntry {
-    std::int64_t Size = 0;      // installed size
-    std::string Sha256;         // of the installed content; also names its object
-    std::int64_t Z = 0;         // size of the compressed object on the server
-    std::optional<bool> Seed;   // true: a starting copy the player may change
-    std::optional<bool> Exec;   // true: the file is to be executable
+    std::int64_t Size = 0;            // installed size
+    std::string Sha256;               // of the installed content; also names its object
+    std::int64_t Z = 0;               // size of the compressed object on the server
+    std::optional<bool> Seed;         // true: a starting copy the player may change
+    std::optional<bool> Exec;         // true: the file is to be executable
     std::optional<std::string> Link;  // set: a symbolic link with this target
     // SHA-256 of an installed file a patch starts from -> the patch's size.
     std::optional<tsl::ordered_map<std::string, std::int64_t>> Patches;

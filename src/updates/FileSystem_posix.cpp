@@ -66,7 +66,7 @@ std::vector<std::string> List(const std::string& path, std::optional<unsigned ch
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN && wanted_type) {
             const auto status = Status(Join(path, name), false);
-            type = !status ? DT_UNKNOWN
+            type = !status                    ? DT_UNKNOWN
                    : S_ISDIR(status->st_mode) ? DT_DIR
                    : S_ISREG(status->st_mode) ? DT_REG
                                               : DT_UNKNOWN;
@@ -79,7 +79,9 @@ std::vector<std::string> List(const std::string& path, std::optional<unsigned ch
 
 }  // namespace
 
-char Separator() noexcept { return '/'; }
+char Separator() noexcept {
+    return '/';
+}
 
 std::string Join(std::string_view base, std::string_view name) {
     std::string joined(base);
@@ -115,7 +117,9 @@ bool DirectoryExists(const std::string& path) {
     return status && S_ISDIR(status->st_mode);
 }
 
-bool EntryExists(const std::string& path) { return Status(path, false).has_value(); }
+bool EntryExists(const std::string& path) {
+    return Status(path, false).has_value();
+}
 
 std::optional<std::int64_t> FileLength(const std::string& path) {
     const auto status = Status(path, true);
@@ -182,8 +186,8 @@ void Move(const std::string& from, const std::string& to, bool replace) {
         ThrowIf(::rename(from.c_str(), to.c_str()) != 0, from + " -> " + to);
         return;
     }
-    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                  RENAME_NOREPLACE) == 0) {
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) ==
+        0) {
         return;
     }
     if (errno != EINVAL && errno != ENOSYS) {
@@ -242,11 +246,17 @@ void SetExecutable(const std::string& path, bool executable) {
     ThrowIf(::chmod(path.c_str(), mode) != 0, path);
 }
 
-std::vector<std::string> ListDirectories(const std::string& path) { return List(path, DT_DIR); }
+std::vector<std::string> ListDirectories(const std::string& path) {
+    return List(path, DT_DIR);
+}
 
-std::vector<std::string> ListFiles(const std::string& path) { return List(path, DT_REG); }
+std::vector<std::string> ListFiles(const std::string& path) {
+    return List(path, DT_REG);
+}
 
-std::vector<std::string> ListEntries(const std::string& path) { return List(path, std::nullopt); }
+std::vector<std::string> ListEntries(const std::string& path) {
+    return List(path, std::nullopt);
+}
 
 void SyncDirectory(const std::string& path) {
     File folder = File::OpenRead(path);

@@ -19,9 +19,13 @@ std::string Concat(std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-std::string ChannelPath(std::string_view name) { return Concat({"channels/", name, ".json"}); }
+std::string ChannelPath(std::string_view name) {
+    return Concat({"channels/", name, ".json"});
+}
 
-std::string SignaturePath(std::string_view name) { return Concat({ChannelPath(name), ".sig"}); }
+std::string SignaturePath(std::string_view name) {
+    return Concat({ChannelPath(name), ".sig"});
+}
 
 std::string ObjectPath(std::string_view sha256) {
     return Concat({"objects/", sha256.substr(0, 2), "/", sha256});

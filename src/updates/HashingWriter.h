@@ -12,7 +12,7 @@ namespace aw {
 // and counting it, so that a file is checked against its expected size and
 // digest in the same pass that writes it. Serves one writer at a time.
 class HashingWriter final : public WritableStream {
-  public:
+public:
     // Writes go to `inner`, which the caller owns and must keep open as long as
     // it writes through this writer; it is left open afterwards.
     explicit HashingWriter(WritableStream& inner) : inner_(inner) {}
@@ -30,7 +30,7 @@ class HashingWriter final : public WritableStream {
     // The number of bytes the inner stream accepted.
     std::int64_t Written() const noexcept { return written_; }
 
-  private:
+private:
     WritableStream& inner_;
     Sha256 hash_;
     std::int64_t written_ = 0;

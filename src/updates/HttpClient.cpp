@@ -65,7 +65,7 @@ std::string ReasonPhrase(std::string_view status_line) {
 // cross libcurl's C frames, so a callback stores what it caught and makes
 // libcurl stop; Get rethrows it.
 class HttpExchange {
-  public:
+public:
     // Points the request's callbacks at this object, which must stay in place
     // until the request has ended.
     HttpExchange(CURL* easy, HttpResponseSink& sink, const std::stop_token& cancel);
@@ -80,7 +80,7 @@ class HttpExchange {
     const std::exception_ptr& Failure() const noexcept { return failure_; }
     bool Dropped() const noexcept { return dropped_; }
 
-  private:
+private:
     bool HeaderLine(std::string_view line);
     bool EndOfHeaders();
 

@@ -28,7 +28,7 @@ struct HttpResponseHead {
 // calls may throw to abandon the response; HttpClient::Get then throws that
 // same exception.
 class HttpResponseSink {
-  public:
+public:
     virtual ~HttpResponseSink() = default;
     // The final headers have arrived (interim 1xx responses are skipped).
     // Returns false to drop the response without reading its body.
@@ -44,7 +44,7 @@ class HttpResponseSink {
 // AshfenWarden-updates/1", asks for no content encoding and undoes none, and
 // follows libcurl's defaults for TLS, certificates and proxies. Thread-safe.
 class HttpClient {
-  public:
+public:
     static constexpr int kMaxConnections = 16;
     static constexpr std::size_t kChunkBytes = 65536;
 
@@ -67,7 +67,7 @@ class HttpClient {
     void Get(const Url& url, std::string_view name, std::optional<std::int64_t> range_from,
              HttpResponseSink& sink, const std::stop_token& cancel);
 
-  private:
+private:
     struct Pool;
     std::unique_ptr<Pool> pool_;
 };

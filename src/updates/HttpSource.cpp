@@ -31,7 +31,7 @@ void GetWithin(HttpClient& client, const Url& url, std::string_view path,
 
 // Collects a small file in memory under its size cap.
 class ReadSink final : public HttpResponseSink {
-  public:
+public:
     ReadSink(std::string_view path, std::int64_t max_bytes) : path_(path), max_bytes_(max_bytes) {}
 
     bool Head(const HttpResponseHead& head) override {
@@ -54,7 +54,7 @@ class ReadSink final : public HttpResponseSink {
 
     Bytes Take() { return std::move(data_); }
 
-  private:
+private:
     [[noreturn]] void ThrowTooBig() const {
         throw InvalidDataError(std::string(path_) + " is bigger than " + Decimal(max_bytes_) +
                                " bytes");
@@ -83,7 +83,7 @@ std::int64_t RangeStart(std::string_view content_range) {
 // Streams a download into its target, deciding between appending and
 // rewriting only once the status is known.
 class DownloadSink final : public HttpResponseSink {
-  public:
+public:
     struct Target {
         const std::string& Path;
         std::int64_t Have;
@@ -136,7 +136,7 @@ class DownloadSink final : public HttpResponseSink {
         }
     }
 
-  private:
+private:
     std::string_view path_;
     Target target_;
     bool last_attempt_;

@@ -42,7 +42,7 @@ struct HttpSourceSettings {
 // after construction; one source serves any number of concurrent calls, over
 // one pool of connections of its own.
 class HttpSource final : public IReleaseSource {
-  public:
+public:
     static constexpr int kAttempts = 6;
 
     // Files are fetched below `base`; a base whose text does not end in "/"
@@ -92,7 +92,7 @@ class HttpSource final : public IReleaseSource {
     // sent no reason phrase), a server error when the status is 500 or above.
     static void Ensure(const HttpResponseHead& head, std::string_view path);
 
-  private:
+private:
     Bytes ReadOnce(std::string_view path, const Url& url, std::int64_t max_bytes,
                    const std::stop_token& cancel) const;
     bool DownloadOnce(std::string_view path, const Url& url, const std::string& target,

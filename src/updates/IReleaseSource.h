@@ -14,7 +14,7 @@ namespace aw {
 // as PathRules accepts it). The operations block the calling thread until they
 // end; one source serves any number of concurrent calls.
 class IReleaseSource {
-  public:
+public:
     // Receives the byte count of each chunk written to disk, on the thread
     // that wrote it, never concurrently for one call. May be empty.
     using Progress = std::function<void(std::int64_t)>;

@@ -15,9 +15,9 @@ struct InstalledState {
     std::string Version;
     std::int64_t Serial = 0;
     std::string Platform;
-    DateTimeOffset Installed;              // when an update or rollback wrote it (UTC)
-    std::optional<FileMap> Files;          // none when the document lacks it
-    std::optional<std::string> Previous;   // the release installed before
+    DateTimeOffset Installed;             // when an update or rollback wrote it (UTC)
+    std::optional<FileMap> Files;         // none when the document lacks it
+    std::optional<std::string> Previous;  // the release installed before
 
     bool operator==(const InstalledState&) const = default;
 };

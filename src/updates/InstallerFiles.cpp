@@ -9,6 +9,8 @@ bool Installer::Verified(const std::string& path, const FileEntry& entry) {
     return length == entry.Size && Hashing::Sha256File(path) == entry.Sha256;
 }
 
-bool Installer::Present(const std::string& path) { return FileSystem::EntryExists(path); }
+bool Installer::Present(const std::string& path) {
+    return FileSystem::EntryExists(path);
+}
 
 }  // namespace aw

@@ -14,13 +14,13 @@ namespace aw {
 // under way, written before its first step so that it can be finished later.
 struct Journal {
     std::int32_t Schema = 0;
-    std::string Kind;                    // "update", "rollback" or "repair"
-    std::optional<std::string> From;     // none on a fresh install
+    std::string Kind;                 // "update", "rollback" or "repair"
+    std::optional<std::string> From;  // none on a fresh install
     std::string To;
-    std::string Source;                  // folder the "install" steps take files from
-    std::string Backup;                  // folder displaced files go to
+    std::string Source;  // folder the "install" steps take files from
+    std::string Backup;  // folder displaced files go to
     std::optional<std::vector<JournalStep>> Steps;
-    std::optional<InstalledState> State; // written to installed.json at the end
+    std::optional<InstalledState> State;           // written to installed.json at the end
     std::optional<std::vector<std::string>> Skip;  // the new skip.json, when set
 
     bool operator==(const Journal&) const = default;

@@ -7,9 +7,9 @@ namespace aw {
 
 // One step of a journal.
 struct JournalStep {
-    std::string Op;                    // "install", "backup" or "link"
-    std::string Path;                  // release path it acts on
-    std::optional<std::string> Link;   // the link's target, for "link"
+    std::string Op;                   // "install", "backup" or "link"
+    std::string Path;                 // release path it acts on
+    std::optional<std::string> Link;  // the link's target, for "link"
 
     bool operator==(const JournalStep&) const = default;
 };

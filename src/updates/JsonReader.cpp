@@ -92,7 +92,7 @@ struct Level {
 // Receives the parser's events and routes every value to its slot. Each event
 // first notes where its token starts, for messages.
 class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
-  public:
+public:
     Handler(std::string_view text, const char* buffer, rapidjson::InsituStringStream& stream,
             JsonSlot root)
         : text_(text), buffer_(buffer), stream_(stream), root_(root) {}
@@ -124,7 +124,7 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
     // The JSON path of the value being handled.
     std::string Path() const;
 
-  private:
+private:
     bool Literal(std::size_t length, JsonScalar::Kind kind) {
         token_ = stream_.Tell() - length;
         return Scalar({kind, {}});

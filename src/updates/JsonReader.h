@@ -57,7 +57,7 @@ struct JsonSlot {
 
 // What is wrong with a value, as a lower-case phrase; the reader adds where.
 class JsonProblem : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

@@ -16,7 +16,7 @@ namespace aw {
 // caller makes the calls in a well-formed order; nothing here throws but
 // std::bad_alloc.
 class JsonWriter {
-  public:
+public:
     // `line_end` is "\n" or "\r\n".
     explicit JsonWriter(std::string_view line_end);
 
@@ -40,7 +40,7 @@ class JsonWriter {
     // The finished document; the writer is empty afterwards.
     Bytes Take();
 
-  private:
+private:
     void BeforeValue();
     void Begin(char bracket);
     void End(char bracket);

@@ -10,8 +10,8 @@ namespace aw {
 
 // The launcher build that a channel file offers.
 struct LauncherRelease {
-    std::string Version;                                // three numbers
-    tsl::ordered_map<std::string, FileRef> Platforms;   // platform id -> build archive
+    std::string Version;                               // three numbers
+    tsl::ordered_map<std::string, FileRef> Platforms;  // platform id -> build archive
 
     bool operator==(const LauncherRelease&) const = default;
 };

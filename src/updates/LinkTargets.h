@@ -13,7 +13,7 @@ namespace aw {
 // may stay inside the release while a chain leaves it: with "x" -> "." at the
 // top, "x/../y" climbs above the release root.
 class LinkTargets {
-  public:
+public:
     explicit LinkTargets(const FileMap& files);
 
     // True when following the target of the link at `path` (an entry of the
@@ -22,7 +22,7 @@ class LinkTargets {
     // loops is not followed to its end: it cannot lead anywhere.
     bool Escapes(std::string_view path) const;
 
-  private:
+private:
     // Case key of a link's path -> its target.
     std::unordered_map<std::string, std::string> targets_;
 };

@@ -12,7 +12,7 @@ namespace aw {
 // The content of ".aw/login.json".
 struct LoginFile {
     std::int32_t Schema = 0;
-    std::int64_t Serial = 0;   // serial of the channel file the values came from
+    std::int64_t Serial = 0;  // serial of the channel file the values came from
     // client version -> values, in ordinal order of the versions.
     std::optional<std::map<std::string, LoginValues>> Login;
 

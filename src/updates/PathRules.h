@@ -55,7 +55,7 @@ std::string Resolve(std::string_view root, std::string_view path);
 // normal form under the root: the text Resolve gives, without its second
 // look at the result. For the loops over whole releases.
 class Resolver {
-  public:
+public:
     // Throws FullPath's errors for a root that has no full path.
     explicit Resolver(std::string_view root);
 
@@ -65,7 +65,7 @@ class Resolver {
     // The root's full path without trailing separators, then one separator.
     const std::string& Prefix() const noexcept { return prefix_; }
 
-  private:
+private:
     std::string prefix_;
 };
 
@@ -81,7 +81,7 @@ struct TextHash {
 
 // The state of one CheckSet call: the paths so far, keyed ignoring case.
 class PathSet {
-  public:
+public:
     // Check(path), then throws InvalidDataError `refused paths "<listed>" and
     // "<path>": they differ only by case` when a path equal ignoring case is
     // already listed.
@@ -92,7 +92,7 @@ class PathSet {
     // prefix (ignoring case).
     void CheckPrefixes() const;
 
-  private:
+private:
     // Case key -> the path as it was spelled.
     using Paths = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 

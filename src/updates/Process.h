@@ -41,7 +41,7 @@ struct ProcessStartInfo {
 // (destructor, StartDetached) leaves the child running and has its exit
 // reaped in the background, so no finished child lingers.
 class Process {
-  public:
+public:
     using Clock = std::chrono::steady_clock;
 
     // Starts the child. Throws FileNotFoundError when the executable or the
@@ -88,7 +88,7 @@ class Process {
     const std::string& StandardOutput() const noexcept { return output_; }
     const std::string& StandardError() const noexcept { return error_; }
 
-  private:
+private:
     // The platform's handles of the child. Letting go of them lets go of a
     // child that has not been reaped.
     struct State;

@@ -99,7 +99,7 @@ Pipe MakePipe() {
 // standard streams, and closing every other descriptor, whether or not whoever
 // opened it asked for close-on-exec.
 class FileActions {
-  public:
+public:
     FileActions() { ThrowIfFailed(::posix_spawn_file_actions_init(&actions_), "posix_spawn"); }
     ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
     FileActions(const FileActions&) = delete;
@@ -118,14 +118,14 @@ class FileActions {
     }
     const posix_spawn_file_actions_t* Get() const noexcept { return &actions_; }
 
-  private:
+private:
     posix_spawn_file_actions_t actions_;
 };
 
 // The child's signal state and process group. Signals this process blocks or
 // ignores (a launcher may ignore SIGPIPE) are back to normal in the child.
 class SpawnAttributes {
-  public:
+public:
     explicit SpawnAttributes(bool new_group) {
         ThrowIfFailed(::posix_spawnattr_init(&attributes_), "posix_spawn");
         sigset_t none;
@@ -147,7 +147,7 @@ class SpawnAttributes {
 
     const posix_spawnattr_t* Get() const noexcept { return &attributes_; }
 
-  private:
+private:
     posix_spawnattr_t attributes_;
 };
 

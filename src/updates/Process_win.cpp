@@ -23,7 +23,7 @@ using WideText::Wide;
 
 // Sole owner of a kernel handle.
 class Handle {
-  public:
+public:
     Handle() noexcept = default;
     explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
     Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
@@ -41,7 +41,7 @@ class Handle {
         handle_ = handle;
     }
 
-  private:
+private:
     HANDLE handle_ = nullptr;
 };
 
@@ -135,7 +135,7 @@ Pipe MakePipe() {
 // The attribute that limits what the child inherits to `handles`, so that it
 // gets the capture pipes and nothing else this process holds.
 class InheritedHandles {
-  public:
+public:
     explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
         SIZE_T size = 0;
         ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -153,7 +153,7 @@ class InheritedHandles {
     InheritedHandles& operator=(const InheritedHandles&) = delete;
     LPPROC_THREAD_ATTRIBUTE_LIST Get() const noexcept { return list_; }
 
-  private:
+private:
     std::vector<HANDLE> handles_;
     std::vector<std::byte> buffer_;
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;

@@ -16,8 +16,8 @@ struct RawJson {
     Kind Type = Kind::Null;
     // The number's text as written, or the decoded string.
     std::string Text;
-    std::vector<RawJson> Items;           // elements of an array
-    std::vector<RawJsonMember> Members;   // members of an object
+    std::vector<RawJson> Items;          // elements of an array
+    std::vector<RawJsonMember> Members;  // members of an object
 
     bool operator==(const RawJson&) const;
 };

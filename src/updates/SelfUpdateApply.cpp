@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "updates/LineEnd.h"
 #include "updates/Errors.h"
 #include "updates/File.h"
 #include "updates/FileSystem.h"
 #include "updates/FormatJson.h"
 #include "updates/Hex.h"
+#include "updates/LineEnd.h"
 #include "updates/SecureRandom.h"
 #include "updates/Unicode.h"
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "updates/LineEnd.h"
 #include "updates/BuildSettings.h"
 #include "updates/FileSystem.h"
 #include "updates/FormatJson.h"
 #include "updates/LauncherVersion.h"
+#include "updates/LineEnd.h"
 
 namespace aw {
 

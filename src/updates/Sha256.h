@@ -14,7 +14,7 @@ namespace aw {
 // (only a broken installation gives one) throws aw::Error. A moved-from hash
 // may only be assigned to or destroyed.
 class Sha256 {
-  public:
+public:
     Sha256();
     Sha256(Sha256&&) noexcept;
     Sha256& operator=(Sha256&&) noexcept;
@@ -26,7 +26,7 @@ class Sha256 {
     // as 64 lower-case hexadecimal characters; the state starts again empty.
     std::string FinishHex();
 
-  private:
+private:
     struct ContextDeleter {
         void operator()(evp_md_ctx_st* context) const noexcept;
     };

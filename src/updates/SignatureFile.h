@@ -6,9 +6,9 @@ namespace aw {
 
 // The channel file's detached signature, "channels/stable.json.sig".
 struct SignatureFile {
-    std::string Key;   // id of the release key
-    std::string Alg;   // "ed25519"
-    std::string Sig;   // base64 of the 64-byte signature
+    std::string Key;  // id of the release key
+    std::string Alg;  // "ed25519"
+    std::string Sig;  // base64 of the 64-byte signature
 
     bool operator==(const SignatureFile&) const = default;
 };

@@ -18,11 +18,11 @@ namespace {
 constexpr std::size_t kReadSize = 131072;
 
 class EntryData final : public ReadableStream {
-  public:
+public:
     explicit EntryData(TarReader::State& state) noexcept : state_(state) {}
     std::size_t Read(std::span<std::byte> buffer) override;
 
-  private:
+private:
     TarReader::State& state_;
 };
 

@@ -21,7 +21,7 @@ namespace aw {
 // Names come as the archive stores them ("../x", "/etc/x" included); callers
 // judge every name.
 class TarReader {
-  public:
+public:
     enum class EntryType {
         RegularFile,  // type flag '0' or the old NUL flag; never a hard link
         Directory,
@@ -60,7 +60,7 @@ class TarReader {
 
     struct State;
 
-  private:
+private:
     std::unique_ptr<State> state_;
 };
 

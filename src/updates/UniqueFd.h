@@ -9,7 +9,7 @@ namespace aw {
 // Sole owner of a POSIX file descriptor (a pipe end, an eventfd, a pidfd),
 // closed when the owner goes. For files with a path, use File.
 class UniqueFd {
-  public:
+public:
     UniqueFd() noexcept = default;
     explicit UniqueFd(int fd) noexcept : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
@@ -35,7 +35,7 @@ class UniqueFd {
         fd_ = fd;
     }
 
-  private:
+private:
     int fd_ = -1;
 };
 

@@ -11,7 +11,7 @@ namespace aw {
 // A value: copies are independent, and two URLs are equal exactly when their
 // absolute texts are. Safe to read from any number of threads.
 class Url {
-  public:
+public:
     // The URL that `text` spells, or none when it is not an absolute URL
     // (no scheme, no "//" authority where the scheme needs one, an empty
     // authority, characters a URL cannot hold). Any scheme is accepted.
@@ -47,7 +47,7 @@ class Url {
 
     bool operator==(const Url& other) const noexcept { return text_ == other.text_; }
 
-  private:
+private:
     Url() = default;
 
     std::string text_;

@@ -8,13 +8,13 @@ namespace aw {
 // convert names through the current locale (libarchive) then give the same
 // bytes everywhere. Does nothing when C.UTF-8 is not installed.
 class Utf8LocaleScope {
-  public:
+public:
     Utf8LocaleScope() noexcept;
     ~Utf8LocaleScope();
     Utf8LocaleScope(const Utf8LocaleScope&) = delete;
     Utf8LocaleScope& operator=(const Utf8LocaleScope&) = delete;
 
-  private:
+private:
     void* previous_;
 };
 

@@ -8,7 +8,7 @@ namespace aw {
 // thread or from a stop callback: Signal() makes Fd() readable until Clear().
 // POSIX only, like the waits that use it.
 class WakeEvent {
-  public:
+public:
     // Throws IoError when the system has no descriptor to give.
     WakeEvent();
 
@@ -17,7 +17,7 @@ class WakeEvent {
     void Signal() noexcept;
     void Clear() noexcept;
 
-  private:
+private:
     UniqueFd fd_;
 };
 

@@ -25,7 +25,7 @@ Decoder CreateDecoder() {
 }
 
 class DecompressStream final : public ReadableStream {
-  public:
+public:
     explicit DecompressStream(std::unique_ptr<ReadableStream> input)
         : input_(std::move(input)), decoder_(CreateDecoder()), input_buffer_(ZSTD_DStreamInSize()) {
         const std::size_t result =
@@ -61,7 +61,7 @@ class DecompressStream final : public ReadableStream {
         }
     }
 
-  private:
+private:
     // Loads the next piece of input; false once the input has ended.
     bool Refill() {
         if (input_ended_) {

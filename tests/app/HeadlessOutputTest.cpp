@@ -16,7 +16,7 @@ using Clock = std::chrono::steady_clock;
 
 // Takes Say's output for the length of a test.
 class HeadlessOutputTest : public ::testing::Test {
-  protected:
+protected:
     HeadlessOutputTest()
         : previous_(Headless::SetOutput([this](std::string_view text) { Capture(text); })) {}
     ~HeadlessOutputTest() override { Headless::SetOutput(std::move(previous_)); }
@@ -33,7 +33,7 @@ class HeadlessOutputTest : public ::testing::Test {
 
     std::chrono::milliseconds now_{0};
 
-  private:
+private:
     void Capture(std::string_view text) {
         const std::lock_guard lock(mutex_);
         // Byte by byte with a chance for other threads in between, so that

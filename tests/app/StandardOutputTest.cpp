@@ -10,7 +10,7 @@ namespace {
 
 // Points the standard output at a pipe for the length of a test.
 class StandardOutputTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_EQ(::pipe(pipe_), 0);
         saved_ = ::dup(STDOUT_FILENO);
@@ -30,7 +30,7 @@ class StandardOutputTest : public ::testing::Test {
         return text;
     }
 
-  private:
+private:
     int pipe_[2] = {-1, -1};
     int saved_ = -1;
 };

@@ -30,7 +30,7 @@ TEST(LocalTimeTest, FormatsClockTimeMillisecondsAndOffset) {
 }
 
 class TimeZoneTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (const char* zone = ::getenv("TZ")) {
             saved_ = zone;
@@ -49,7 +49,7 @@ class TimeZoneTest : public ::testing::Test {
         ::tzset();
     }
 
-  private:
+private:
     std::optional<std::string> saved_;
 };
 

@@ -24,7 +24,7 @@ std::string Read(const std::string& path) {
 }
 
 class LogFileTest : public ::testing::Test {
-  protected:
+protected:
     static constexpr std::int64_t kMaxBytes = 100;
 
     test::TempDir dir_;

@@ -9,7 +9,7 @@ namespace aw::test {
 // A child process of a test that is killed with its tree, and waited for, when
 // the test ends, passed or failed.
 class ChildProcess {
-  public:
+public:
     explicit ChildProcess(Process process) : process_(std::move(process)) {}
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -18,7 +18,7 @@ class ChildProcess {
     Process& operator*() noexcept { return process_; }
     Process* operator->() noexcept { return &process_; }
 
-  private:
+private:
     Process process_;
 };
 

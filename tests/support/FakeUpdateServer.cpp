@@ -32,7 +32,7 @@ constexpr std::size_t kPieceBytes = 65536;
 // once; the socket is reachable only from a derived class.
 template <class Base>
 class Listener final : public Base {
-  public:
+public:
     using Base::Base;
     void RaiseBacklog() { ::listen(this->svr_sock_, 512); }
 };
@@ -85,7 +85,7 @@ std::optional<ByteRange> ParseRange(std::string_view header, std::int64_t size) 
 }  // namespace
 
 class FakeUpdateServer::Impl {
-  public:
+public:
     Impl(std::string folder, Scheme scheme);
     ~Impl();
 
@@ -106,7 +106,7 @@ class FakeUpdateServer::Impl {
     // Ends the connection from the client's `remote_port` with a reset.
     void ResetConnection(int remote_port) const;
 
-  private:
+private:
     class BodyWriter;
     struct FaultEntry {
         std::string Path;
@@ -144,7 +144,7 @@ class FakeUpdateServer::Impl {
 // cut, reset and wrong bytes. httplib copies its content providers, so each
 // answer shares one writer.
 class FakeUpdateServer::Impl::BodyWriter {
-  public:
+public:
     BodyWriter(Impl& server, int remote_port, File file, ByteRange range, const FakeFault& fault)
         : server_(server),
           remote_port_(remote_port),
@@ -173,7 +173,7 @@ class FakeUpdateServer::Impl::BodyWriter {
         return SendPiece(sink, length);
     }
 
-  private:
+private:
     bool SendPiece(httplib::DataSink& sink, std::int64_t length) {
         const std::size_t piece_bytes =
             fault_.ChunkInterval.count() > 0 ? fault_.ChunkBytes : kPieceBytes;

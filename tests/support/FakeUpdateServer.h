@@ -64,7 +64,7 @@ struct FakeFault {
 // Files are streamed from disk, never read whole. Waits (stalls, slow chunks)
 // end when the server stops. Thread-safe.
 class FakeUpdateServer {
-  public:
+public:
     enum class Scheme { Http, Https };
     static constexpr int kEveryRequest = -1;
 
@@ -95,7 +95,7 @@ class FakeUpdateServer {
     std::vector<FakeRequest> RequestsFor(std::string_view path) const;
     void ClearRequests();
 
-  private:
+private:
     class Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -15,8 +15,7 @@ namespace {
 // `line` with every run of digits and points that follows `prefix` as "#".
 std::string Masked(std::string_view line, std::string_view prefix) {
     std::string masked;
-    for (std::size_t at = line.find(prefix); at != std::string_view::npos;
-         at = line.find(prefix)) {
+    for (std::size_t at = line.find(prefix); at != std::string_view::npos; at = line.find(prefix)) {
         const std::size_t start = at + prefix.size();
         masked += line.substr(0, start);
         line.remove_prefix(start);
@@ -45,8 +44,7 @@ std::vector<std::string> Events(std::string_view output) {
     std::vector<std::string> events;
     for (std::string& line : Lines(output)) {
         if (!line.starts_with("  ")) {
-            events.push_back(
-                Masked(Masked(Masked(line, "(pid "), " in "), "closed after "));
+            events.push_back(Masked(Masked(Masked(line, "(pid "), " in "), "closed after "));
         }
     }
     return events;

@@ -237,10 +237,11 @@ std::vector<Manifest> WriteManifests(const ReleaseBuilder& description, const st
     }
     const auto z = WriteObjects(root, releases, digests);
     const auto patches = description.Patches ? WritePatches(root, releases, digests)
-                                      : std::vector<Patches>(releases.size());
+                                             : std::vector<Patches>(releases.size());
     std::vector<Manifest> manifests;
     for (std::size_t r = 0; r < releases.size(); ++r) {
-        const FileMap entries = Entries(description.Releases[r], releases[r], digests[r], z, patches[r]);
+        const FileMap entries =
+            Entries(description.Releases[r], releases[r], digests[r], z, patches[r]);
         const std::vector<PackRef> packs = WritePacks(root, releases[r], description.Packs);
         for (const std::string& platform : description.Platforms) {
             Manifest manifest{1,
@@ -287,7 +288,8 @@ void WriteExtras(const ReleaseBuilder& description, const std::string& root) {
         }
         const Bytes build = MakeTarZst(items);
         for (const std::string& platform : description.Platforms) {
-            WriteServerFile(root, Format::LauncherPath(description.Launcher->Version, platform), build);
+            WriteServerFile(root, Format::LauncherPath(description.Launcher->Version, platform),
+                            build);
         }
     }
     for (const auto& [path, bytes] : description.Replace) {
@@ -330,7 +332,8 @@ ChannelFile MakeChannel(const ReleaseBuilder& description, const std::string& ro
     return channel;
 }
 
-void SignChannel(const ReleaseBuilder& description, const std::string& root, const ChannelFile& channel) {
+void SignChannel(const ReleaseBuilder& description, const std::string& root,
+                 const ChannelFile& channel) {
     const Bytes bytes = Format::Write(channel);
     const TestSigner signer = description.Signer.value_or(TestSigner::Development());
     WriteServerFile(root, Format::ChannelPath("stable"), bytes);

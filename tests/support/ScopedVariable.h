@@ -9,13 +9,13 @@ namespace aw::test {
 // puts back what was there when the object goes. Only for single-threaded
 // test code: the environment is shared by the whole process.
 class ScopedVariable {
-  public:
+public:
     ScopedVariable(std::string name, const std::optional<std::string>& value);
     ~ScopedVariable();
     ScopedVariable(const ScopedVariable&) = delete;
     ScopedVariable& operator=(const ScopedVariable&) = delete;
 
-  private:
+private:
     static void Set(const std::string& name, const std::optional<std::string>& value);
 
     std::string name_;

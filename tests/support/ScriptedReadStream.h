@@ -13,7 +13,7 @@ namespace aw::test {
 // most `piece` bytes and, once they are spent, either ends or throws `failure`
 // on every further read: a network body that stalls, breaks or is cancelled.
 class ScriptedReadStream final : public ReadableStream {
-  public:
+public:
     explicit ScriptedReadStream(Bytes data, std::size_t piece = SIZE_MAX,
                                 std::exception_ptr failure = nullptr)
         : data_(std::move(data)), piece_(piece), failure_(std::move(failure)) {}
@@ -23,7 +23,7 @@ class ScriptedReadStream final : public ReadableStream {
     // How many bytes have been handed out.
     std::size_t Position() const noexcept { return position_; }
 
-  private:
+private:
     Bytes data_;
     std::size_t piece_;
     std::exception_ptr failure_;

@@ -13,7 +13,7 @@ namespace aw::test {
 // The certificate is its own authority: a client that trusts it (CA file)
 // accepts a server that presents it.
 class TestCertificate {
-  public:
+public:
     // Makes a P-256 key and a certificate valid from an hour ago for a day.
     // Throws std::runtime_error with OpenSSL's reason when that fails.
     TestCertificate();
@@ -23,7 +23,7 @@ class TestCertificate {
     // The certificate in PEM form.
     std::string Pem() const;
 
-  private:
+private:
     struct X509Deleter {
         void operator()(X509* certificate) const noexcept { X509_free(certificate); }
     };

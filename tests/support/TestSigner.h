@@ -17,7 +17,7 @@ namespace aw::test {
 // An Ed25519 private key that signs channel files for tests and the release
 // builder. Failures throw std::runtime_error.
 class TestSigner {
-  public:
+public:
     // The development release key of keys/development-release-key.pem, the one
     // that development builds trust under Signing::kReleaseKeyId.
     static TestSigner Development();
@@ -34,7 +34,7 @@ class TestSigner {
     // A table that trusts this key under `key_id`.
     Signing::KeyTable Keys(std::string_view key_id = Signing::kReleaseKeyId) const;
 
-  private:
+private:
     struct KeyDeleter {
         void operator()(evp_pkey_st* key) const noexcept;
     };

@@ -142,10 +142,9 @@ TEST_F(ApplyTest, FilesAndFoldersMayTradePlacesBetweenReleases) {
                           {"docs", "a file"}, {"lib", "<folder>"}, {"lib/x.so", "x"}}));
 
     EXPECT_EQ(installer_->Rollback(client_), kV1);
-    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"docs", "a file"},
-                                                           {"keep", "same"},
-                                                           {"lib", "<folder>"},
-                                                           {"lib/x.so", "x"}}));
+    EXPECT_EQ(Files(),
+              (std::map<std::string, std::string>{
+                  {"docs", "a file"}, {"keep", "same"}, {"lib", "<folder>"}, {"lib/x.so", "x"}}));
 }
 
 TEST_F(ApplyTest, AFileThatOnlyBecomesExecutableGetsItsBitWithoutADownload) {

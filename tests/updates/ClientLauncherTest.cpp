@@ -42,7 +42,7 @@ TEST(ClientLauncherNamesTest, TokenPathIsLaunchInsideTheStateFolder) {
 // A client folder holding the fake client, whose orders come from this
 // process's environment because a client gets no arguments.
 class ClientLauncherTest : public ::testing::Test {
-  protected:
+protected:
     ClientLauncherTest() {
         test::CopyProgram(test::TestPrograms::kFakeClient,
                           FileSystem::Join(folder_, ClientLauncher::ExecutableName("linux-x64")));

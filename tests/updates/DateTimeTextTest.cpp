@@ -100,7 +100,7 @@ TEST(DateTimeTextTest, FormatsWithTrimmedFractionAndOffset) {
 }
 
 class LocalZone {
-  public:
+public:
     explicit LocalZone(const char* zone) {
         if (const char* old = std::getenv("TZ")) {
             old_ = old;
@@ -117,7 +117,7 @@ class LocalZone {
         tzset();
     }
 
-  private:
+private:
     std::optional<std::string> old_;
 };
 

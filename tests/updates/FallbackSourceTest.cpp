@@ -14,7 +14,7 @@ namespace {
 
 // Records what reaches it, answers with its name, and fails on request.
 class RecordingSource final : public IReleaseSource {
-  public:
+public:
     explicit RecordingSource(std::string name) : name_(std::move(name)) {}
 
     std::string Describe() const override { return name_; }
@@ -40,7 +40,7 @@ class RecordingSource final : public IReleaseSource {
     mutable std::vector<std::string> Calls;
     mutable std::vector<std::stop_token> Tokens;
 
-  private:
+private:
     void ThrowIfFailing() const {
         if (Failing) {
             throw HttpStatusException("GET x: 503 Service Unavailable", true);
@@ -51,7 +51,7 @@ class RecordingSource final : public IReleaseSource {
 };
 
 class FallbackSourceTest : public ::testing::Test {
-  protected:
+protected:
     std::shared_ptr<RecordingSource> primary_ = std::make_shared<RecordingSource>("primary");
     std::shared_ptr<RecordingSource> secondary_ = std::make_shared<RecordingSource>("secondary");
     FallbackSource fallback_{primary_, secondary_};

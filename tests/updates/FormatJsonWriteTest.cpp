@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "updates/BuildSettings.h"
-#include "updates/LineEnd.h"
 #include "updates/FormatJson.h"
+#include "updates/LineEnd.h"
 
 namespace aw {
 namespace {

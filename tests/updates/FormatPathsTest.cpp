@@ -10,7 +10,8 @@ TEST(FormatPathsTest, ServerLayout) {
     EXPECT_EQ(Format::ChannelPath("stable"), "channels/stable.json");
     EXPECT_EQ(Format::SignaturePath("stable"), "channels/stable.json.sig");
     EXPECT_EQ(Format::ObjectPath(digest), "objects/ab/" + digest);
-    EXPECT_EQ(Format::ManifestPath("2024.5.17.1", "win-x64"), "releases/2024.5.17.1/win-x64.json.zst");
+    EXPECT_EQ(Format::ManifestPath("2024.5.17.1", "win-x64"),
+              "releases/2024.5.17.1/win-x64.json.zst");
     EXPECT_EQ(Format::DeltaPath("2024.5.17.1", "win-x64", "2024.5.10.3"),
               "releases/2024.5.17.1/win-x64.from-2024.5.10.3.json.zst");
     EXPECT_EQ(Format::NotesPath("2024.5.17.1"), "releases/2024.5.17.1/notes.md");

@@ -13,7 +13,7 @@ namespace {
 
 // Keeps what it is given; fails every write once told to.
 class InnerStream final : public WritableStream {
-  public:
+public:
     void Write(std::span<const std::byte> data) override {
         if (fail) {
             throw IoError("inner: No space left on device");
@@ -28,7 +28,7 @@ class InnerStream final : public WritableStream {
 };
 
 class HashingWriterTest : public ::testing::Test {
-  protected:
+protected:
     InnerStream inner_;
     HashingWriter writer_{inner_};
 };

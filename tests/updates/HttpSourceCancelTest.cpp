@@ -26,7 +26,7 @@ constexpr auto kLongWait = 60s;
 constexpr auto kLoosely = 10s;
 
 class HttpSourceCancelTest : public HttpSourceTest {
-  protected:
+protected:
     // Patient limits and real pauses, so that only the caller's stop can end a wait.
     HttpSource PatientSource() {
         HttpSourceSettings settings;

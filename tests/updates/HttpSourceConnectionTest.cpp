@@ -23,7 +23,7 @@ using test::Pattern;
 using test::ThrownMessage;
 
 class HttpSourceConnectionTest : public HttpSourceTest {
-  protected:
+protected:
     // Downloads the test file `count` times at once, each to a target of its
     // own; returns the client ports the server saw.
     std::set<int> DownloadAtOnce(const HttpSource& source, int count) {

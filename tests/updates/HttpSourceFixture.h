@@ -60,7 +60,7 @@ inline std::string KindOf(const std::exception& error) {
 // sources with short limits whose pauses between attempts are recorded
 // instead of waited.
 class HttpSourceTest : public ::testing::Test {
-  protected:
+protected:
     using Clock = std::chrono::steady_clock;
 
     HttpSourceTest() : server_(temp_ / "site") {

@@ -222,7 +222,7 @@ const TransferCase kTransferCases[] = {
 };
 
 class TransferTest : public HttpSourceTest, public ::testing::WithParamInterface<TransferCase> {
-  protected:
+protected:
     // Runs the case's call; returns the error it threw, or null.
     std::exception_ptr Run(const TransferCase& c, const std::string& target, Bytes& read) {
         HttpSource source = Source();

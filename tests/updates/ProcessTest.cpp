@@ -28,7 +28,7 @@ using test::ChildProcess;
 using test::ProgramReport;
 
 class ProcessTest : public ::testing::Test {
-  protected:
+protected:
     // The fake launcher, reporting to report_ and ending at once with 0.
     ProcessStartInfo Reporter(std::vector<std::string> arguments = {}) const {
         ProcessStartInfo info;

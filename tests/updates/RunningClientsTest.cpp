@@ -21,7 +21,7 @@ using Client = RunningClients::Client;
 using test::ChildProcess;
 
 class RunningClientsTest : public ::testing::Test {
-  protected:
+protected:
     // The fake client copied to `relative` under the temporary folder and
     // started from there, running until the test ends it.
     Process StartClient(const std::string& relative, const std::string& wait_ms = "60000") {

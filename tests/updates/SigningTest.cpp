@@ -21,7 +21,7 @@ struct Input {
 };
 
 class SigningTest : public ::testing::Test {
-  protected:
+protected:
     static const test::TestSigner& Developer() {
         static const test::TestSigner signer = test::TestSigner::Development();
         return signer;

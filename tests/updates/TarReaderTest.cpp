@@ -158,7 +158,7 @@ TEST(TarReaderTest, UnreadDataIsSkippedAndReadsOutsideAnEntryGiveNothing) {
 }
 
 class TarReaderDamageTest : public ::testing::Test {
-  protected:
+protected:
     // "a.txt": header at 0, data at 512..2560; "b.txt": header at 2560, data
     // at 3072; the end-of-archive blocks from 3584.
     const Bytes tar_ =
@@ -242,7 +242,7 @@ TEST(TarReaderZstdTest, ZstdFailuresUnderTheArchiveReachTheCaller) {
 // Switches the process's character locale, as a desktop application does
 // from its environment, and restores it when the test ends, however it ends.
 class ProcessCharacterLocale {
-  public:
+public:
     // `name` is looked up in `folder` only.
     ProcessCharacterLocale(const std::string& folder, const char* name)
         : previous_(::setlocale(LC_CTYPE, nullptr)) {
@@ -253,7 +253,7 @@ class ProcessCharacterLocale {
     ~ProcessCharacterLocale() { ::setlocale(LC_CTYPE, previous_.c_str()); }
     bool Applied() const noexcept { return applied_; }
 
-  private:
+private:
     std::string previous_;
     bool applied_ = false;
 };

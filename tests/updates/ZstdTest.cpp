@@ -220,7 +220,7 @@ TEST(ZstdBoundedTest, PassesTheStreamErrorsOn) {
 }
 
 class ZstdPatchTest : public ::testing::Test {
-  protected:
+protected:
     static Bytes Edited(const Bytes& old_data) {
         Bytes edited = old_data;
         for (std::size_t at = 1000; at < edited.size(); at += 7919) {
