@@ -80,6 +80,10 @@ std::int64_t RangeStart(std::string_view content_range) {
                : -1;
 }
 
+// Thrown by a download's sink to end the body early; the download itself
+// has then done its part.
+struct BodyPastTheSize {};
+
 // Streams a download into its target, deciding between appending and
 // rewriting only once the status is known.
 class DownloadSink final : public HttpResponseSink {
@@ -87,6 +91,7 @@ public:
     struct Target {
         const std::string& Path;
         std::int64_t Have;
+        std::int64_t Size;
     };
 
     DownloadSink(std::string_view path, Target target, bool last_attempt,
@@ -115,14 +120,27 @@ public:
                           "\", asked from byte " + Decimal(target_.Have));
         }
         file_.emplace(append ? File::Append(target_.Path) : File::Create(target_.Path));
+        length_ = append ? target_.Have : 0;
         stall_.CancelAfter(stall_limit_);
         return true;
     }
 
+    // A body that runs on past the expected size is cut one byte after it: the
+    // caller's length check refuses such a target all the same, and a server
+    // that sends without end does not fill the disk first.
     void Body(std::span<const std::byte> chunk) override {
+        const std::int64_t room = target_.Size + 1 - length_;
+        const bool past_the_size = static_cast<std::int64_t>(chunk.size()) >= room;
+        if (past_the_size) {
+            chunk = chunk.first(static_cast<std::size_t>(room));
+        }
         file_->Write(chunk);
+        length_ += static_cast<std::int64_t>(chunk.size());
         if (progress_) {
             progress_(static_cast<std::int64_t>(chunk.size()));
+        }
+        if (past_the_size) {
+            throw BodyPastTheSize{};
         }
         stall_.CancelAfter(stall_limit_);
     }
@@ -144,6 +162,8 @@ private:
     TimedStopSource& stall_;
     std::chrono::milliseconds stall_limit_;
     std::optional<File> file_;
+    // The target's length so far.
+    std::int64_t length_ = 0;
     bool restart_ = false;
 };
 
@@ -217,7 +237,8 @@ void HttpSource::DownloadAsync(std::string_view path, const std::string& target,
             return;
         }
         try {
-            if (DownloadOnce(path, url, target, *have, attempt == kAttempts, progress, cancel)) {
+            if (DownloadOnce(path, url, target, *have, size, attempt == kAttempts, progress,
+                             cancel)) {
                 return;
             }
         } catch (...) {
@@ -227,14 +248,20 @@ void HttpSource::DownloadAsync(std::string_view path, const std::string& target,
 }
 
 bool HttpSource::DownloadOnce(std::string_view path, const Url& url, const std::string& target,
-                              std::int64_t have, bool last_attempt, const Progress& progress,
-                              const std::stop_token& cancel) const {
+                              std::int64_t have, std::int64_t size, bool last_attempt,
+                              const Progress& progress, const std::stop_token& cancel) const {
     TimedStopSource attempt(cancel);
-    DownloadSink sink(path, {target, have}, last_attempt, progress, attempt, settings_.StallLimit);
+    DownloadSink sink(path, {target, have, size}, last_attempt, progress, attempt,
+                      settings_.StallLimit);
     attempt.CancelAfter(settings_.StallLimit);
-    GetWithin(*client_, url, path, have >= 1 ? std::optional(have) : std::nullopt, sink, attempt,
-              cancel,
-              "GET " + std::string(path) + ": no data for " + DurationText(settings_.StallLimit));
+    try {
+        GetWithin(
+            *client_, url, path, have >= 1 ? std::optional(have) : std::nullopt, sink, attempt,
+            cancel,
+            "GET " + std::string(path) + ": no data for " + DurationText(settings_.StallLimit));
+    } catch (const BodyPastTheSize&) {
+        // The target is a byte longer than the file: the caller refuses it.
+    }
     sink.Finish();
     return !sink.Restart();
 }

@@ -73,7 +73,9 @@ public:
     // one rewrites the target from its start, and a 416 one deletes it and
     // starts the next attempt at once without a Range (on the last attempt the
     // 416 fails as any status does). No body of an error status reaches the
-    // target. Each attempt fails when the stall limit passes without progress.
+    // target. A body longer than `size` is written only to `size` + 1 bytes
+    // and the call ends there, leaving a target that the caller's length check
+    // refuses. Each attempt fails when the stall limit passes without progress.
     // Throws what ReadAsync throws (TimeoutError "GET <path>: no data for
     // <limit>" in place of the read limit); IoError "GET <path>: 206 for
     // \"<content-range>\", asked from byte <length>" when a partial answer
@@ -96,8 +98,8 @@ private:
     Bytes ReadOnce(std::string_view path, const Url& url, std::int64_t max_bytes,
                    const std::stop_token& cancel) const;
     bool DownloadOnce(std::string_view path, const Url& url, const std::string& target,
-                      std::int64_t have, bool last_attempt, const Progress& progress,
-                      const std::stop_token& cancel) const;
+                      std::int64_t have, std::int64_t size, bool last_attempt,
+                      const Progress& progress, const std::stop_token& cancel) const;
     void RetryOrRethrow(int attempt, const std::stop_token& cancel) const;
 
     Url base_;

@@ -31,7 +31,9 @@ struct TransferCase {
     // The target starts as the file's first N bytes (junk past its end).
     std::optional<std::int64_t> Partial{};
     std::string Path = kPath;
-    std::int64_t Size = kSize;      // the size a download is told to expect
+    std::int64_t Size = kSize;  // the size a download is told to expect
+    // The length of the file's start that a successful download leaves.
+    std::int64_t Left = kSize;
     std::int64_t MaxBytes = kSize;  // the cap of a read
     // The Range header of each request, in order ("" for none).
     std::vector<std::string> Ranges{};
@@ -184,6 +186,17 @@ const TransferCase kTransferCases[] = {
      .TargetDeleted = true},
     {.Name = "CompleteTargetSendsNothing", .Partial = kSize, .Ranges = {}, .Progress = 0},
     {.Name = "LongerTargetStartsOver", .Partial = kSize + 10, .Ranges = {""}, .Progress = kSize},
+    {.Name = "BodyPastTheSizeEndsOneByteAfterIt",
+     .Size = 1000,
+     .Left = 1001,
+     .Ranges = {""},
+     .Progress = 1001},
+    {.Name = "ResumedBodyPastTheSizeEndsOneByteAfterIt",
+     .Partial = 50000,
+     .Size = 60000,
+     .Left = 60001,
+     .Ranges = {"bytes=50000-"},
+     .Progress = 10001},
     {.Name = "EmptyFileIsStillRequested", .Partial = 0, .Path = "empty", .Size = 0, .Ranges = {""}},
     {.Name = "RefusedPathSendsNothing",
      .Path = "objects/../file",
@@ -266,7 +279,7 @@ TEST_P(TransferTest, GivesItsResultAfterItsRequests) {
     }
     EXPECT_EQ(pauses_, pauses);
     if (c.ErrorKind.empty()) {
-        const Bytes expected = c.Path == "empty" ? Bytes() : Pattern(kSize);
+        const Bytes expected = c.Path == "empty" ? Bytes() : Pattern(c.Left);
         if (error) {
             ADD_FAILURE() << "unexpected error";
             std::rethrow_exception(error);
