@@ -65,9 +65,11 @@ public:
 
 private:
     // Moves whatever is at `target` into the backup folder, replacing what an
-    // earlier change left there under the same path.
+    // earlier change left there under the same path. What a link or a file
+    // above `path` leads to is another path's (a replayed step may meet the
+    // link that a later step made), so nothing goes aside through one.
     void SetAside(const std::string& path, const std::string& target) {
-        if (!Installer::Present(target)) {
+        if (!UnderFolders(path) || !Installer::Present(target)) {
             return;
         }
         const std::string aside = backup_.Resolve(path);
@@ -87,8 +89,7 @@ private:
             }
             throw InvalidDataError(path + ": neither the new file nor the installed one is there");
         }
-        SetAside(path, target);
-        MakeFolders(path, target);
+        MakeWay(path, target);
         FileSystem::Move(fresh, target, false);
         Hook("installed ", path);
     }
@@ -97,20 +98,20 @@ private:
         if (!step.Link) {
             throw InvalidDataError(step.Path + ": the link step names no target");
         }
-        if (FileSystem::ReadLink(target) == step.Link) {
+        if (UnderFolders(step.Path) && FileSystem::ReadLink(target) == step.Link) {
             return;
         }
-        SetAside(step.Path, target);
-        MakeFolders(step.Path, target);
+        MakeWay(step.Path, target);
         FileSystem::CreateSymlink(*step.Link, target);
         Hook("linked ", step.Path);
     }
 
-    // Makes the folders above `target`. A file or a link of the old release
-    // may stand where the new one has a folder ("a" removed, "a/x" added): it
-    // goes aside first, to where its own "backup" step would put it, and
-    // nothing is ever written through a link.
-    void MakeFolders(const std::string& path, const std::string& target) {
+    // Clears the place of `target` and makes the folders above it. A file or
+    // a link of the old release may stand where the new one has a folder ("a"
+    // removed, "a/x" added): it goes aside first, to where its own "backup"
+    // step would put it, so that nothing is set aside or written through a
+    // link; then what stands at `target` itself goes aside.
+    void MakeWay(const std::string& path, const std::string& target) {
         for (std::size_t slash = path.find('/'); slash != std::string::npos;
              slash = path.find('/', slash + 1)) {
             const std::string above = path.substr(0, slash);
@@ -119,7 +120,23 @@ private:
                 SetAside(above, full);
             }
         }
+        SetAside(path, target);
         FileSystem::CreateDirectories(FileSystem::Parent(target));
+    }
+
+    // Whether every folder above `path` that exists is a real folder.
+    bool UnderFolders(const std::string& path) const {
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            const std::string full = folder_.Resolve(path.substr(0, slash));
+            if (!Installer::Present(full)) {
+                return true;
+            }
+            if (!IsFolder(full)) {
+                return false;
+            }
+        }
+        return true;
     }
 
     static bool IsFolder(const std::string& full) {
