@@ -74,11 +74,26 @@ private:
         }
         const std::string aside = backup_.Resolve(path);
         FileSystem::CreateDirectories(FileSystem::Parent(aside));
-        if (Installer::Present(aside)) {
-            FileSystem::RemoveTree(aside);
-        }
-        FileSystem::Move(target, aside, false);
+        MoveAside(target, aside);
         Hook("set aside ", path);
+    }
+
+    // Moves `from` to `to`, replacing what is there, except that a folder
+    // meets a folder by moving its entries into it: what a step of this
+    // change set aside from the folder before (a removed file of a folder
+    // that becomes a link) stays in the backup.
+    static void MoveAside(const std::string& from, const std::string& to) {
+        if (IsFolder(from) && IsFolder(to)) {
+            for (const std::string& name : FileSystem::ListEntries(from)) {
+                MoveAside(FileSystem::Join(from, name), FileSystem::Join(to, name));
+            }
+            FileSystem::RemoveEmptyDirectory(from);
+            return;
+        }
+        if (Installer::Present(to)) {
+            FileSystem::RemoveTree(to);
+        }
+        FileSystem::Move(from, to, false);
     }
 
     void Install(const std::string& path, const std::string& target) {
