@@ -180,15 +180,20 @@ private:
 
 // Deletes `path` when it is a folder that the engine names inside `root`:
 // `prefix` and a release version. A journal edited by hand must not point a
-// deletion anywhere else.
+// deletion anywhere else. With `tolerate_refusal`, what the system refuses to
+// delete stays instead of failing.
 void DeleteEngineFolder(const std::string& root, const std::string& path,
-                        std::string_view prefix = {}) {
+                        std::string_view prefix = {}, bool tolerate_refusal = false) {
     const std::string name = FileSystem::FileName(path);
     if (FileSystem::Join(root, name) != path || !name.starts_with(prefix) ||
         !ReleaseVersion::Parse(std::string_view(name).substr(prefix.size()))) {
         return;
     }
-    FileSystem::RemoveTree(path);
+    if (tolerate_refusal) {
+        FileSystem::TryRemoveTree(path);
+    } else {
+        FileSystem::RemoveTree(path);
+    }
     Hook("deleted ", name);
 }
 
@@ -230,10 +235,13 @@ void Installer::Execute(const std::string& folder, const Journal& journal) {
     WriteAtomic(InstalledPath(folder), Format::Write(*journal.State));
     Hook("state written");
     // What a rollback restored from and set aside goes while the journal is
-    // still there, so that a cut-off rollback leaves no backup behind.
+    // still there, so that a cut-off rollback leaves no backup behind. The
+    // release is in place by now: a file the system will not delete stays
+    // for pruning or the next download's clean-up, and must not keep the
+    // journal, which would stop every later change of the folder.
     if (journal.Kind == "rollback") {
-        DeleteEngineFolder(BackupRoot(folder), journal.Source);
-        DeleteEngineFolder(StagingRoot(folder), journal.Backup, "rolled-back-");
+        DeleteEngineFolder(BackupRoot(folder), journal.Source, {}, true);
+        DeleteEngineFolder(StagingRoot(folder), journal.Backup, "rolled-back-", true);
     }
     FileSystem::RemoveFile(JournalPath(folder));
     Hook("journal deleted");

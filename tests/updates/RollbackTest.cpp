@@ -82,6 +82,22 @@ TEST_F(RollbackTest, AFileTheReleaseAddedGoesAndTheDroppedOneComesBack) {
     EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/rolled-back-" + kV2));
 }
 
+TEST_F(RollbackTest, ABackupThatCannotBeDeletedAfterwardsLeavesNoJournalBehind) {
+    UpdateThrough(2);
+    WriteText(Backup(kV1) + "/held", "held");
+    const ImmutableFile held(Backup(kV1) + "/held");
+    if (!held.IsSet()) {
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
+
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+
+    EXPECT_EQ(Files(), FilesOf(kV1));
+    EXPECT_EQ(Installer::ReadJournal(client_), std::nullopt);
+    EXPECT_FALSE(installer_->Recover(client_));
+    EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/rolled-back-" + kV2));
+}
+
 TEST_F(RollbackTest, ARollbackThatDisplacesNothingNeedsNoAsideFolder) {
     // The second release only drops a file: its rollback puts it back and
     // sets nothing aside.
