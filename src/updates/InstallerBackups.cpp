@@ -30,6 +30,12 @@ void Installer::PruneBackups(const std::string& folder, const std::string& keep)
     // in a row still finds the release before.
     std::ranges::stable_sort(backups, std::ranges::greater(), &Backup::Written);
     for (std::size_t i = 1; i < backups.size(); ++i) {
+        // Its state goes first: a backup whose deletion is cut off or refused
+        // halfway is then no rollback target, never restored in part.
+        const std::string state = FileSystem::Join(backups[i].Path, "installed.json");
+        if (FileSystem::FileExists(state)) {
+            FileSystem::RemoveFile(state);
+        }
         FileSystem::RemoveTree(backups[i].Path);
     }
 }

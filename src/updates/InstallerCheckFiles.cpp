@@ -143,6 +143,8 @@ std::map<std::string, FileEntry> Installer::CheckFilesAsync(const std::string& f
     const LogSink log = [this](std::string_view line) { Log(line); };
     FileCheck check(folder, installed.Files ? *installed.Files : kNoFiles, progress, log);
     check.Run(std::clamp(parallelism_, 1, kMaxCheckWorkers), cancel);
+    // A stop that came as the last file was done still ends the check.
+    ThrowIfCancelled(cancel);
     if (!check.Unreadable().empty()) {
         throw FilesInUseException(std::move(check.Unreadable()));
     }

@@ -65,18 +65,35 @@ public:
 
 private:
     // Moves whatever is at `target` into the backup folder, replacing what an
-    // earlier change left there under the same path.
+    // earlier change left there under the same path. What a link or a file
+    // above `path` leads to is another path's (a replayed step may meet the
+    // link that a later step made), so nothing goes aside through one.
     void SetAside(const std::string& path, const std::string& target) {
-        if (!Installer::Present(target)) {
+        if (!UnderFolders(path) || !Installer::Present(target)) {
             return;
         }
         const std::string aside = backup_.Resolve(path);
         FileSystem::CreateDirectories(FileSystem::Parent(aside));
-        if (Installer::Present(aside)) {
-            FileSystem::RemoveTree(aside);
-        }
-        FileSystem::Move(target, aside, false);
+        MoveAside(target, aside);
         Hook("set aside ", path);
+    }
+
+    // Moves `from` to `to`, replacing what is there, except that a folder
+    // meets a folder by moving its entries into it: what a step of this
+    // change set aside from the folder before (a removed file of a folder
+    // that becomes a link) stays in the backup.
+    static void MoveAside(const std::string& from, const std::string& to) {
+        if (IsFolder(from) && IsFolder(to)) {
+            for (const std::string& name : FileSystem::ListEntries(from)) {
+                MoveAside(FileSystem::Join(from, name), FileSystem::Join(to, name));
+            }
+            FileSystem::RemoveEmptyDirectory(from);
+            return;
+        }
+        if (Installer::Present(to)) {
+            FileSystem::RemoveTree(to);
+        }
+        FileSystem::Move(from, to, false);
     }
 
     void Install(const std::string& path, const std::string& target) {
@@ -87,8 +104,7 @@ private:
             }
             throw InvalidDataError(path + ": neither the new file nor the installed one is there");
         }
-        SetAside(path, target);
-        MakeFolders(path, target);
+        MakeWay(path, target);
         FileSystem::Move(fresh, target, false);
         Hook("installed ", path);
     }
@@ -97,20 +113,20 @@ private:
         if (!step.Link) {
             throw InvalidDataError(step.Path + ": the link step names no target");
         }
-        if (FileSystem::ReadLink(target) == step.Link) {
+        if (UnderFolders(step.Path) && FileSystem::ReadLink(target) == step.Link) {
             return;
         }
-        SetAside(step.Path, target);
-        MakeFolders(step.Path, target);
+        MakeWay(step.Path, target);
         FileSystem::CreateSymlink(*step.Link, target);
         Hook("linked ", step.Path);
     }
 
-    // Makes the folders above `target`. A file or a link of the old release
-    // may stand where the new one has a folder ("a" removed, "a/x" added): it
-    // goes aside first, to where its own "backup" step would put it, and
-    // nothing is ever written through a link.
-    void MakeFolders(const std::string& path, const std::string& target) {
+    // Clears the place of `target` and makes the folders above it. A file or
+    // a link of the old release may stand where the new one has a folder ("a"
+    // removed, "a/x" added): it goes aside first, to where its own "backup"
+    // step would put it, so that nothing is set aside or written through a
+    // link; then what stands at `target` itself goes aside.
+    void MakeWay(const std::string& path, const std::string& target) {
         for (std::size_t slash = path.find('/'); slash != std::string::npos;
              slash = path.find('/', slash + 1)) {
             const std::string above = path.substr(0, slash);
@@ -119,7 +135,23 @@ private:
                 SetAside(above, full);
             }
         }
+        SetAside(path, target);
         FileSystem::CreateDirectories(FileSystem::Parent(target));
+    }
+
+    // Whether every folder above `path` that exists is a real folder.
+    bool UnderFolders(const std::string& path) const {
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            const std::string full = folder_.Resolve(path.substr(0, slash));
+            if (!Installer::Present(full)) {
+                return true;
+            }
+            if (!IsFolder(full)) {
+                return false;
+            }
+        }
+        return true;
     }
 
     static bool IsFolder(const std::string& full) {
@@ -148,15 +180,20 @@ private:
 
 // Deletes `path` when it is a folder that the engine names inside `root`:
 // `prefix` and a release version. A journal edited by hand must not point a
-// deletion anywhere else.
+// deletion anywhere else. With `tolerate_refusal`, what the system refuses to
+// delete stays instead of failing.
 void DeleteEngineFolder(const std::string& root, const std::string& path,
-                        std::string_view prefix = {}) {
+                        std::string_view prefix = {}, bool tolerate_refusal = false) {
     const std::string name = FileSystem::FileName(path);
     if (FileSystem::Join(root, name) != path || !name.starts_with(prefix) ||
         !ReleaseVersion::Parse(std::string_view(name).substr(prefix.size()))) {
         return;
     }
-    FileSystem::RemoveTree(path);
+    if (tolerate_refusal) {
+        FileSystem::TryRemoveTree(path);
+    } else {
+        FileSystem::RemoveTree(path);
+    }
     Hook("deleted ", name);
 }
 
@@ -198,10 +235,13 @@ void Installer::Execute(const std::string& folder, const Journal& journal) {
     WriteAtomic(InstalledPath(folder), Format::Write(*journal.State));
     Hook("state written");
     // What a rollback restored from and set aside goes while the journal is
-    // still there, so that a cut-off rollback leaves no backup behind.
+    // still there, so that a cut-off rollback leaves no backup behind. The
+    // release is in place by now: a file the system will not delete stays
+    // for pruning or the next download's clean-up, and must not keep the
+    // journal, which would stop every later change of the folder.
     if (journal.Kind == "rollback") {
-        DeleteEngineFolder(BackupRoot(folder), journal.Source);
-        DeleteEngineFolder(StagingRoot(folder), journal.Backup, "rolled-back-");
+        DeleteEngineFolder(BackupRoot(folder), journal.Source, {}, true);
+        DeleteEngineFolder(StagingRoot(folder), journal.Backup, "rolled-back-", true);
     }
     FileSystem::RemoveFile(JournalPath(folder));
     Hook("journal deleted");

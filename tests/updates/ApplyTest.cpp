@@ -147,6 +147,35 @@ TEST_F(ApplyTest, FilesAndFoldersMayTradePlacesBetweenReleases) {
                   {"docs", "a file"}, {"keep", "same"}, {"lib", "<folder>"}, {"lib/x.so", "x"}}));
 }
 
+TEST_F(ApplyTest, LinksAndFoldersMayTradePlacesAndNothingGoesThroughALink) {
+    Serve(LinksBecomeFoldersUpTo(1));
+    tree_->Install(client_, kV1);
+    Serve(LinksBecomeFoldersUpTo(2));
+
+    Update();
+
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"bin", "<folder>"},
+                                                           {"bin/game", "own"},
+                                                           {"bin64", "<folder>"},
+                                                           {"bin64/game", "64"},
+                                                           {"lib", "-> lib64"},
+                                                           {"lib64", "<folder>"},
+                                                           {"lib64/x.so", "x 64"}}));
+    auto backup = Snapshot(Backup(kV1));
+    backup.erase("installed.json");
+    EXPECT_EQ(backup, (std::map<std::string, std::string>{
+                          {"bin", "-> bin64"}, {"lib", "<folder>"}, {"lib/x.so", "x"}}));
+
+    // The emptied folder stays, as folders do.
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"bin", "-> bin64"},
+                                                           {"bin64", "<folder>"},
+                                                           {"bin64/game", "64"},
+                                                           {"lib", "<folder>"},
+                                                           {"lib/x.so", "x"},
+                                                           {"lib64", "<folder>"}}));
+}
+
 TEST_F(ApplyTest, AFileThatOnlyBecomesExecutableGetsItsBitWithoutADownload) {
     ReleaseBuilder releases;
     releases.Releases.push_back(ReleaseInput{.Version = kV1, .Files = {{"bin/tool", "same"}}});

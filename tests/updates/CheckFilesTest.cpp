@@ -157,6 +157,18 @@ TEST_F(CheckFilesTest, ACancelledCheckEndsInTheCancellation) {
     EXPECT_THROW(
         CheckFiles([&](const InstallProgress&) { during.request_stop(); }, during.get_token()),
         OperationCancelledError);
+
+    // Stopped as the last file is done: every file was checked, yet the
+    // caller asked to stop and must not go on to fetch.
+    std::stop_source at_end;
+    EXPECT_THROW(CheckFiles(
+                     [&](const InstallProgress& sample) {
+                         if (sample.Files == sample.FilesTotal) {
+                             at_end.request_stop();
+                         }
+                     },
+                     at_end.get_token()),
+                 OperationCancelledError);
     EXPECT_TRUE(log_.empty());
 }
 

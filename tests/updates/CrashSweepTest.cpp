@@ -136,6 +136,24 @@ TEST_F(CrashSweepTest, AnUpdateThatTradesFilesAndFoldersCutOffAnywhereIsFinished
     EXPECT_GE(Sweep("apply"), 4);
 }
 
+TEST_F(CrashSweepTest, AnUpdateThatTradesLinksAndFoldersCutOffAnywhereIsFinishedByRecover) {
+    Serve(LinksBecomeFoldersUpTo(1));
+    tree_->Install(client_, kV1);
+    Serve(LinksBecomeFoldersUpTo(2));
+    StageUpdate();
+
+    EXPECT_GE(Sweep("apply"), 4);
+}
+
+TEST_F(CrashSweepTest, ARollbackThatTradesLinksAndFoldersCutOffAnywhereIsFinishedByRecover) {
+    Serve(LinksBecomeFoldersUpTo(1));
+    tree_->Install(client_, kV1);
+    Serve(LinksBecomeFoldersUpTo(2));
+    Update();
+
+    EXPECT_GE(Sweep("rollback"), 4);
+}
+
 TEST_F(CrashSweepTest, AFreshInstallOverFilesCutOffAnywhereIsFinishedByRecover) {
     Serve(ReleasesUpTo(1));
     WriteText(client_ + "/data/a.txt", "the player's");

@@ -63,6 +63,22 @@ inline ReleaseBuilder FilesBecomeFoldersUpTo(int last) {
     return builder;
 }
 
+// Releases 1 to `last` of a client whose second release turns the link "bin"
+// (to "bin64") into a folder and the folder "lib" into a link (to "lib64").
+inline ReleaseBuilder LinksBecomeFoldersUpTo(int last) {
+    ReleaseBuilder builder;
+    builder.Releases.push_back(ReleaseInput{.Version = kV1,
+                                            .Files = {{"bin64/game", "64"}, {"lib/x.so", "x"}},
+                                            .Links = {{"bin", "bin64"}}});
+    if (last >= 2) {
+        builder.Releases.push_back(ReleaseInput{
+            .Version = kV2,
+            .Files = {{"bin64/game", "64"}, {"bin/game", "own"}, {"lib64/x.so", "x 64"}},
+            .Links = {{"lib", "lib64"}}});
+    }
+    return builder;
+}
+
 // A client folder that is updated and rolled back through the journal.
 class JournalTest : public InstallerTest {
 protected:

@@ -7,6 +7,7 @@
 
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
+#include "support/ImmutableFile.h"
 #include "updates/Errors.h"
 #include "updates/FolderLock.h"
 
@@ -78,6 +79,22 @@ TEST_F(RollbackTest, AFileTheReleaseAddedGoesAndTheDroppedOneComesBack) {
     EXPECT_FALSE(FileSystem::EntryExists(client_ + "/data/new.txt"));
     EXPECT_FALSE(FileSystem::EntryExists(client_ + "/bin/latest"));
     EXPECT_EQ(Files(), FilesOf(kV1));
+    EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/rolled-back-" + kV2));
+}
+
+TEST_F(RollbackTest, ABackupThatCannotBeDeletedAfterwardsLeavesNoJournalBehind) {
+    UpdateThrough(2);
+    WriteText(Backup(kV1) + "/held", "held");
+    const ImmutableFile held(Backup(kV1) + "/held");
+    if (!held.IsSet()) {
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
+
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+
+    EXPECT_EQ(Files(), FilesOf(kV1));
+    EXPECT_EQ(Installer::ReadJournal(client_), std::nullopt);
+    EXPECT_FALSE(installer_->Recover(client_));
     EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/rolled-back-" + kV2));
 }
 
@@ -171,6 +188,30 @@ TEST_F(RollbackTest, PruningKeepsTheNewBackupTheNewestOlderOneAndRepair) {
               (std::map<std::string, std::string>{
                   {kV1, "<folder>"}, {kV2, "<folder>"}, {"repair", "<folder>"}}));
     Installer::PruneBackups(temp_ / "elsewhere", "none");
+}
+
+TEST_F(RollbackTest, ABackupThatPruningCouldNotDeleteWholeIsNoRollbackTarget) {
+    // The release installed before the one a later rollback restores: its
+    // backup is pruned, and a file in it cannot be deleted.
+    UpdateThrough(3);
+    Serve(ReleasesUpTo(4));
+    const auto written = std::filesystem::last_write_time(Backup(kV1));
+    WriteText(Backup(kV1) + "/zz-held", "held");
+    std::filesystem::last_write_time(Backup(kV1), written);
+    const ImmutableFile held(Backup(kV1) + "/zz-held");
+    if (!held.IsSet()) {
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
+
+    EXPECT_THROW(Update(), AccessDeniedError);
+
+    EXPECT_EQ(installer_->Rollback(client_), kV3);
+    EXPECT_EQ(installer_->Rollback(client_), kV2);
+    EXPECT_EQ(Installer::RollbackTarget(client_), std::nullopt);
+    ExpectThrows<InvalidOperationError>(
+        [&] { installer_->Rollback(client_); },
+        client_ + ": no backup of the release before " + std::string(kV2));
+    EXPECT_EQ(Files(), FilesOf(kV2));
 }
 
 }  // namespace
