@@ -19,6 +19,7 @@ namespace {
 
 constexpr long kConnectionSeconds = 300;
 constexpr const char* kUserAgent = "AshfenWarden-updates/1";
+constexpr long kMaxRedirects = 50;
 
 struct EasyDeleter {
     void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
@@ -68,7 +69,7 @@ class HttpExchange {
 public:
     // Points the request's callbacks at this object, which must stay in place
     // until the request has ended.
-    HttpExchange(CURL* easy, HttpResponseSink& sink, const std::stop_token& cancel);
+    HttpExchange(CURL* easy, bool secure, HttpResponseSink& sink, const std::stop_token& cancel);
     HttpExchange(const HttpExchange&) = delete;
     HttpExchange& operator=(const HttpExchange&) = delete;
 
@@ -83,19 +84,23 @@ public:
 private:
     bool HeaderLine(std::string_view line);
     bool EndOfHeaders();
+    bool WillFollow(long status) const;
 
     CURL* easy_;
+    const bool secure_;
     HttpResponseSink& sink_;
     const std::stop_token& cancel_;
     HttpResponseHead head_;
+    std::string location_;
     bool head_passed_ = false;
     bool dropped_ = false;
     std::exception_ptr failure_;
     std::array<char, CURL_ERROR_SIZE> error_buffer_{};
 };
 
-HttpExchange::HttpExchange(CURL* easy, HttpResponseSink& sink, const std::stop_token& cancel)
-    : easy_(easy), sink_(sink), cancel_(cancel) {
+HttpExchange::HttpExchange(CURL* easy, bool secure, HttpResponseSink& sink,
+                           const std::stop_token& cancel)
+    : easy_(easy), secure_(secure), sink_(sink), cancel_(cancel) {
     SetOption(easy, CURLOPT_ERRORBUFFER, error_buffer_.data());
     SetOption(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
     SetOption(easy, CURLOPT_HEADERDATA, this);
@@ -140,25 +145,46 @@ bool HttpExchange::HeaderLine(std::string_view line) {
         // Each response of the exchange (an interim 1xx one too) starts afresh.
         head_ = HttpResponseHead{};
         head_.Reason = ReasonPhrase(line);
+        location_.clear();
         return true;
     }
     if (TrimLine(line).empty()) {
         return EndOfHeaders();
     }
     const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos &&
-        EqualsAsciiIgnoreCase(line.substr(0, colon), "Content-Range")) {
-        std::string_view value = TrimLine(line.substr(colon + 1));
-        value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+    if (colon == std::string_view::npos) {
+        return true;
+    }
+    std::string_view value = TrimLine(line.substr(colon + 1));
+    value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+    if (EqualsAsciiIgnoreCase(line.substr(0, colon), "Content-Range")) {
         head_.ContentRange = value;
+    } else if (EqualsAsciiIgnoreCase(line.substr(0, colon), "Location")) {
+        location_ = value;
     }
     return true;
+}
+
+// Whether libcurl goes on to the address a redirect names, so that this
+// answer is not the one the caller gets. A redirect from https to anything
+// else is not followed: its answer reaches the caller as a failure.
+bool HttpExchange::WillFollow(long status) const {
+    const bool redirect =
+        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (!redirect || location_.empty()) {
+        return false;
+    }
+    const std::size_t colon = location_.find(':');
+    const std::size_t slash = location_.find('/');
+    const bool has_scheme = colon != std::string::npos && colon < slash;
+    return !secure_ || !has_scheme ||
+           EqualsAsciiIgnoreCase(std::string_view(location_).substr(0, colon), "https");
 }
 
 bool HttpExchange::EndOfHeaders() {
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200) {
+    if (status < 200 || WillFollow(status)) {
         return true;
     }
     curl_off_t length = -1;
@@ -231,6 +257,11 @@ EasyHandle HttpClient::Pool::NewRequest(const Url& url,
     CURL* handle = easy.get();
     SetOption(handle, CURLOPT_URL, url.AbsoluteText().c_str());
     SetOption(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Servers may hand files over to a mirror; never from https down to http.
+    SetOption(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    SetOption(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    SetOption(handle, CURLOPT_REDIR_PROTOCOLS_STR,
+              url.Scheme() == "https" ? "https" : "http,https");
     SetOption(handle, CURLOPT_SHARE, share);
     SetOption(handle, CURLOPT_NOSIGNAL, 1L);
     SetOption(handle, CURLOPT_USERAGENT, kUserAgent);
@@ -290,7 +321,7 @@ void HttpClient::Get(const Url& url, std::string_view name, std::optional<std::i
     } release{*pool_};
 
     EasyHandle easy = pool_->NewRequest(url, range_from);
-    HttpExchange exchange(easy.get(), sink, cancel);
+    HttpExchange exchange(easy.get(), url.Scheme() == "https", sink, cancel);
     const CURLcode code = curl_easy_perform(easy.get());
     if (exchange.Failure()) {
         std::rethrow_exception(exchange.Failure());

@@ -41,8 +41,10 @@ public:
 // connections, name lookups and TLS sessions are shared by every request sent
 // through it, kept at most 5 minutes, and at most kMaxConnections requests are
 // under way at once (later ones wait for a free connection). Sends "User-Agent:
-// AshfenWarden-updates/1", asks for no content encoding and undoes none, and
-// follows libcurl's defaults for TLS, certificates and proxies. Thread-safe.
+// AshfenWarden-updates/1", asks for no content encoding and undoes none,
+// follows up to 50 redirects (never from https to plain http; such a redirect
+// reaches the sink as the answer), and follows libcurl's defaults for TLS,
+// certificates and proxies. Thread-safe.
 class HttpClient {
 public:
     static constexpr int kMaxConnections = 16;

@@ -360,6 +360,11 @@ void FakeUpdateServer::Impl::Answer(const httplib::Request& request, httplib::Re
         AnswerByHand(request, fault.Status, *fault.Reason);
     } else if (fault.Status != 0) {
         response.status = fault.Status;
+        if (!fault.Location.empty()) {
+            response.set_header("Location", fault.Location);
+            // A body of its own, which must never reach the file.
+            response.set_content("moved", "text/plain");
+        }
     } else if (const std::optional<std::string> file = FileFor(folder_, path)) {
         ServeFile(request, response, *file, fault);
     } else {

@@ -32,6 +32,8 @@ struct FakeFault {
 
     // Answer this status with an empty body instead of the file (0: serve it).
     int Status = 0;
+    // With Status, the Location header to send (a redirect); "" sends none.
+    std::string Location{};
     // The status line's reason phrase; none sends the usual one. A phrase of
     // its own (an empty one too) is written by hand and closes the connection
     // after the answer; plain HTTP only.
