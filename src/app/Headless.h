@@ -117,7 +117,8 @@ UpdateOutcome UpdateAsync(Installer& installer, const UpdateAddress& address,
 // crashed within the watch (3), after saying so, and naming "--rollback" when
 // `updated` and the installed release has a previous one. Throws
 // InvalidOperationError "<client_folder>: nothing is installed", the errors
-// of the start and the watch, and OperationCancelledError.
+// of the start and the watch, and OperationCancelledError, also before
+// starting anything when `cancel` has already stopped.
 int StartAsync(const std::string& client_folder, std::string_view platform, bool updated,
                std::chrono::seconds watch, const std::stop_token& cancel);
 

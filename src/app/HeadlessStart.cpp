@@ -1,4 +1,5 @@
 #include "app/Headless.h"
+#include "updates/Cancellation.h"
 #include "updates/ClientLauncher.h"
 #include "updates/Decimal.h"
 #include "updates/Errors.h"
@@ -23,6 +24,9 @@ int StartAsync(const std::string& client_folder, std::string_view platform, bool
     if (!installed) {
         throw InvalidOperationError(client_folder + ": nothing is installed");
     }
+    // Ctrl+C during a step that cannot stop halfway (the apply) is honoured
+    // here: a run told to stop never starts a client.
+    ThrowIfCancelled(cancel);
     Process client = ClientLauncher::Start(client_folder, platform);
     Say("started " + ClientLauncher::ExecutableName(platform) + " " + installed->Version +
         " (pid " + Decimal(client.Pid()) + "); watching it for " + Decimal(watch.count()) + " s");

@@ -62,7 +62,10 @@ std::string Program::InstallRoot(const Headless::Options& options) const {
     if (const auto root = Headless::Value(options, "root")) {
         return FileSystem::FullPath(*root);
     }
-    if (const auto folder = LauncherSettings::Load(launcher_folder_).InstallFolder) {
+    // An empty text (a hand-edited file) names no folder; taken as a path it
+    // would fail every run, "--version" included.
+    if (const auto folder = LauncherSettings::Load(launcher_folder_).InstallFolder;
+        folder && !folder->empty()) {
         return FileSystem::FullPath(*folder);
     }
     return FileSystem::FullPath(launcher_folder_);

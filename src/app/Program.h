@@ -53,9 +53,9 @@ public:
     const std::string& LauncherFolder() const noexcept { return launcher_folder_; }
 
     // The full path of the run's install folder: the value of "--root", else
-    // launcher.json's install folder in LauncherFolder, else LauncherFolder.
-    // The client folder is "client" inside it. Throws what FileSystem::FullPath
-    // throws.
+    // launcher.json's install folder in LauncherFolder (unless empty), else
+    // LauncherFolder. The client folder is "client" inside it. Throws what
+    // FileSystem::FullPath throws.
     std::string InstallRoot(const Headless::Options& options) const;
 
     // UpdateAddress::Choose with the value of "--url", LauncherFolder as the

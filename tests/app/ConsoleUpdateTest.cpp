@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "support/ProcessProbe.h"
 #include "support/TestPrograms.h"
 #include "support/TestSigner.h"
+#include "updates/ClientLauncher.h"
+#include "updates/Errors.h"
 #include "updates/FileSystem.h"
 #include "updates/FolderLock.h"
 #include "updates/Installer.h"
@@ -200,6 +203,23 @@ TEST_F(ConsoleUpdateTest, PlayAnywayStartsOneMoreClientWithoutUpdating) {
                      Started(kV1)}));
     EXPECT_TRUE(server_->RequestsFor(ObjectOf(kV2, "data/notes.txt")).empty());
     EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
+}
+
+// Ctrl+C while the apply runs (it has no way to stop halfway) must not be
+// followed by the start of a client.
+TEST_F(ConsoleUpdateTest, AStopRequestedBeforeTheStartStartsNoClient) {
+    InstallFirst();
+    std::stop_source stop;
+    stop.request_stop();
+    std::string said;
+    const Headless::Output previous =
+        Headless::SetOutput([&said](std::string_view text) { said += text; });
+    EXPECT_THROW(
+        Headless::StartAsync(client_, "linux-x64", true, std::chrono::seconds(1), stop.get_token()),
+        OperationCancelledError);
+    Headless::SetOutput(previous);
+    EXPECT_EQ(said, "");
+    EXPECT_FALSE(FileSystem::EntryExists(ClientLauncher::TokenPath(client_)));
 }
 
 TEST_F(ConsoleUpdateTest, AFolderThatSkipsTheOnlyReleaseHasNothingToStart) {

@@ -90,6 +90,13 @@ TEST_F(ProgramFolderTest, TheInstallRootIsTheRootOptionElseTheSettingsElseTheLau
     EXPECT_EQ(program_.InstallRoot({{"root", "relative/x"}}), FileSystem::FullPath("relative/x"));
 }
 
+// An empty install folder names no folder at all: the launcher's own serves,
+// and every run (even "--version") goes on rather than failing on the file.
+TEST_F(ProgramFolderTest, AnEmptyInstallFolderInTheSettingsCountsAsNone) {
+    SaveInstallFolder("");
+    EXPECT_EQ(program_.InstallRoot({}), dir_.Path());
+}
+
 TEST_F(ProgramFolderTest, TheUrlOptionChoosesTheAddressWithoutTheSettings) {
     std::vector<std::string> lines;
     const auto log = [&lines](std::string_view line) { lines.emplace_back(line); };
