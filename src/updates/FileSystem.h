@@ -26,6 +26,10 @@ std::string Join(std::string_view base, std::string_view name);
 // folder; symbolic links are not resolved.
 std::string FullPath(std::string_view path);
 
+// The absolute path of the existing entry at `path` with every symbolic link
+// resolved, or none when there is none or it cannot be resolved.
+std::optional<std::string> ResolvedPath(const std::string& path);
+
 // The folder part of `path` ("" when it has none).
 std::string Parent(std::string_view path);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -97,6 +98,15 @@ std::string FullPath(std::string_view path) {
     std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), code);
     ThrowIf(code, path);
     return full.lexically_normal().string();
+}
+
+std::optional<std::string> ResolvedPath(const std::string& path) {
+    const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr),
+                                                          &std::free);
+    if (resolved == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(resolved.get());
 }
 
 std::string Parent(std::string_view path) {

@@ -9,6 +9,11 @@ namespace aw::FirstRun {
 
 namespace {
 
+// Far more than any version line. Output that reaches it is no answer, and
+// the rest of it is not kept: an installed build that writes without end
+// must not fill the memory of the launcher that asks it.
+constexpr std::size_t kAnswerLimit = 4096;
+
 std::string_view Trimmed(std::string_view text) {
     constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
     const std::size_t first = text.find_first_not_of(kWhiteSpace);
@@ -28,9 +33,13 @@ std::optional<std::string> Ask(const std::string& exe, std::chrono::nanoseconds 
     // it started.
     info.NewProcessGroup = true;
     info.CaptureOutput = true;
+    info.CaptureLimit = kAnswerLimit;
     Process process = Process::Start(info);
     if (!process.WaitForExit({}, limit)) {
         process.KillTree();
+        return std::nullopt;
+    }
+    if (process.StandardOutput().size() >= kAnswerLimit) {
         return std::nullopt;
     }
     const std::string_view answer = Trimmed(process.StandardOutput());

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +35,10 @@ struct ProcessStartInfo {
     // Captures the child's standard output and standard error (read while
     // WaitForExit runs); otherwise the child shares this process's.
     bool CaptureOutput = false;
+    // With CaptureOutput, the most bytes kept of each stream. What the child
+    // writes beyond them is still read, so it never blocks, but dropped, so
+    // that a child writing without end cannot fill this process's memory.
+    std::size_t CaptureLimit = std::numeric_limits<std::size_t>::max();
 };
 
 // A started child process. The child inherits no handle of this process other
@@ -83,8 +89,8 @@ public:
     // Throws AccessDeniedError or IoError when the system refuses.
     void KillTree();
 
-    // What the child wrote to its standard output and standard error so far
-    // (empty without CaptureOutput).
+    // What the child wrote to its standard output and standard error so far,
+    // up to CaptureLimit bytes each (empty without CaptureOutput).
     const std::string& StandardOutput() const noexcept { return output_; }
     const std::string& StandardError() const noexcept { return error_; }
 

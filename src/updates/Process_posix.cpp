@@ -35,6 +35,7 @@ struct Process::State {
     // The read ends of the capture pipes while they are open.
     UniqueFd output_pipe;
     UniqueFd error_pipe;
+    std::size_t capture_limit = 0;
 
     ~State() {
         if (pidfd) {
@@ -166,13 +167,15 @@ UniqueFd OpenPidfd(pid_t pid, const std::string& executable) {
     return pidfd;
 }
 
-// Reads what `pipe` holds now into `text`; closes the pipe at its end.
-void ReadAvailable(UniqueFd& pipe, std::string& text) {
+// Reads what `pipe` holds now into `text`, which keeps at most `limit` bytes;
+// closes the pipe at its end.
+void ReadAvailable(UniqueFd& pipe, std::string& text, std::size_t limit) {
     std::array<char, 65536> buffer;
     while (pipe) {
         const ssize_t count = ::read(pipe.Get(), buffer.data(), buffer.size());
         if (count > 0) {
-            text.append(buffer.data(), static_cast<std::size_t>(count));
+            text.append(buffer.data(),
+                        std::min(static_cast<std::size_t>(count), limit - text.size()));
         } else if (count == 0) {
             pipe.Reset();
         } else if (errno == EAGAIN) {
@@ -238,6 +241,7 @@ Process Process::Start(const ProcessStartInfo& info) {
         ::fcntl(error.read.Get(), F_SETFL, O_NONBLOCK);
         state->output_pipe = std::move(output.read);
         state->error_pipe = std::move(error.read);
+        state->capture_limit = info.CaptureLimit;
     }
     return Process(std::move(executable), pid, std::move(state));
 }
@@ -282,8 +286,8 @@ bool Process::WaitForExit(const std::stop_token& cancel, std::optional<Clock::du
 }
 
 void Process::ReadOutput() {
-    ReadAvailable(state_->output_pipe, output_);
-    ReadAvailable(state_->error_pipe, error_);
+    ReadAvailable(state_->output_pipe, output_, state_->capture_limit);
+    ReadAvailable(state_->error_pipe, error_, state_->capture_limit);
 }
 
 // Everything the child wrote before it ended is in the pipes by now; a

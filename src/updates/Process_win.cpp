@@ -168,13 +168,15 @@ struct Process::State {
     Handle job;  // the tree that KillTree ends, with NewProcessGroup
     Handle output_pipe;
     Handle error_pipe;
+    std::size_t capture_limit = 0;
 };
 
 namespace {
 
-// Reads what `pipe` holds now, without blocking; anonymous pipes cannot be
-// waited on, so the wait calls this between short slices.
-void ReadAvailable(Handle& pipe, std::string& text) {
+// Reads what `pipe` holds now into `text`, which keeps at most `limit` bytes,
+// without blocking; anonymous pipes cannot be waited on, so the wait calls
+// this between short slices.
+void ReadAvailable(Handle& pipe, std::string& text, std::size_t limit) {
     char buffer[65536];
     DWORD available = 0;
     while (pipe && ::PeekNamedPipe(pipe.Get(), nullptr, 0, nullptr, &available, nullptr) &&
@@ -184,7 +186,7 @@ void ReadAvailable(Handle& pipe, std::string& text) {
                         nullptr)) {
             break;
         }
-        text.append(buffer, count);
+        text.append(buffer, std::min<std::size_t>(count, limit - text.size()));
     }
 }
 
@@ -258,6 +260,7 @@ Process Process::Start(const ProcessStartInfo& info) {
     ::ResumeThread(thread.Get());
     state->output_pipe = std::move(output.read);
     state->error_pipe = std::move(error.read);
+    state->capture_limit = info.CaptureLimit;
     return Process(std::move(executable), static_cast<std::int32_t>(started.dwProcessId),
                    std::move(state));
 }
@@ -300,8 +303,8 @@ bool Process::WaitForExit(const std::stop_token& cancel, std::optional<Clock::du
 }
 
 void Process::ReadOutput() {
-    ReadAvailable(state_->output_pipe, output_);
-    ReadAvailable(state_->error_pipe, error_);
+    ReadAvailable(state_->output_pipe, output_, state_->capture_limit);
+    ReadAvailable(state_->error_pipe, error_, state_->capture_limit);
 }
 
 void Process::Reap() {

@@ -1,5 +1,7 @@
 #include "updates/RunningClients.h"
 
+#include <algorithm>
+
 #include "updates/FileSystem.h"
 #include "updates/Unicode.h"
 
@@ -24,10 +26,18 @@ std::string ToString(const Client& client) {
 }
 
 std::vector<Client> In(const std::string& folder) {
-    const std::string prefix = Prefix(folder);
+    // The system reports an executable's path with its symbolic links
+    // resolved, so a folder reached through a link is also looked for under
+    // the path it resolves to.
+    std::vector<std::string> prefixes{Prefix(folder)};
+    if (const std::optional<std::string> resolved = FileSystem::ResolvedPath(folder)) {
+        prefixes.push_back(Prefix(*resolved));
+    }
     std::vector<Client> inside;
     for (Client& client : All()) {
-        if (Unicode::StartsWithIgnoreCase(client.Executable, prefix)) {
+        if (std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+                return Unicode::StartsWithIgnoreCase(client.Executable, prefix);
+            })) {
             inside.push_back(std::move(client));
         }
     }

@@ -31,7 +31,8 @@ std::vector<Client> All();
 // starts, ignoring case, with the full path of `folder` followed by one
 // directory separator, so a trailing separator on `folder` changes nothing and
 // a sibling folder whose name merely begins with the folder's never matches.
-// Throws what All and FileSystem::FullPath throw.
+// A folder reached through a symbolic link also matches under the path it
+// resolves to. Throws what All and FileSystem::FullPath throw.
 std::vector<Client> In(const std::string& folder);
 
 }  // namespace aw::RunningClients

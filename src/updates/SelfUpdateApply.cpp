@@ -42,6 +42,24 @@ void ListAside(const std::string& list, std::string_view name, std::string_view 
     file.Close();
 }
 
+// Moves the existing `to` aside to `old`, then `from` into its place. When the
+// second move fails, `to` comes back, so that no name is ever left without its
+// file: for the executable, that would leave no launcher to start.
+void ReplaceAside(const std::string& from, const std::string& to, const std::string& old) {
+    FileSystem::Move(to, old, false);
+    try {
+        FileSystem::Move(from, to, false);
+    } catch (const Error&) {
+        try {
+            FileSystem::Move(old, to, false);
+        } catch (const Error&) {
+            // The old file stays under its listed aside name; the first error
+            // says what went wrong.
+        }
+        throw;
+    }
+}
+
 // A launcher file ready to take its place: runnable, and its content on the
 // disk before its name is, so that a crash never leaves an empty launcher.
 void Prepare(const std::string& path) {
@@ -65,8 +83,7 @@ std::vector<std::string> SelfUpdate::Apply(const std::string& target_folder,
         if (aside && FileSystem::EntryExists(to)) {
             const std::string old = AsideName(to);
             ListAside(list, FileSystem::FileName(old), LineEnd(platform));
-            FileSystem::Move(to, old, false);
-            FileSystem::Move(from, to, false);
+            ReplaceAside(from, to, old);
         } else {
             FileSystem::Move(from, to, true);
         }

@@ -89,6 +89,7 @@ TEST_F(FirstRunPlanTest, InstalledLauncherIsJudgedByTheVersionItPrints) {
         {"a leading letter", "v1.0.5\n"},
         {"two numbers", "1.0\n"},
         {"two versions", "1.0.5\n1.0.5\n"},
+        {"a version, then more than is kept", "1.0.5" + std::string(5000, ' ') + "x"},
         {"nothing", ""},
         {"only on standard error", "", "", "1.0.5\n"},
         {"exits with an error", "1.0.5\n", "fail"},

@@ -161,6 +161,23 @@ TEST_F(ProcessTest, CapturesBothStreamsWhileTheChildWritesMoreThanAPipeHolds) {
     EXPECT_EQ(child->StandardError().find_first_not_of('e'), std::string::npos);
 }
 
+TEST_F(ProcessTest, CaptureKeepsTheFirstBytesUpToItsLimitAndStillDrainsTheRest) {
+    ProcessStartInfo info;
+    info.Executable = test::TestPrograms::kFakeLauncher;
+    info.Variables = {{"AW_TEST_LAUNCHER_OUTPUT", "0123456789"},
+                      {"AW_TEST_LAUNCHER_ERROR", "e"},
+                      {"AW_TEST_LAUNCHER_REPEAT", "200000"}};
+    info.CaptureOutput = true;
+    info.CaptureLimit = 25;
+    ChildProcess child(Process::Start(info));
+
+    // The child writes far beyond a pipe's buffer, so it ends only when read.
+    ASSERT_TRUE(child->WaitForExit({}, 60s));
+    EXPECT_EQ(child->ExitCode(), 0);
+    EXPECT_EQ(child->StandardOutput(), "0123456789012345678901234");
+    EXPECT_EQ(child->StandardError(), std::string(25, 'e'));
+}
+
 TEST_F(ProcessTest, ExitCodeIsNoneOnlyForADeathBySignal) {
     const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
         {"0", 0}, {"3", 3}, {"255", 255}, {"killed", std::nullopt}};

@@ -63,6 +63,19 @@ TEST_F(RunningClientsTest, ListsWhatRunsInsideTheFolderByPrefixIgnoringCase) {
     }
 }
 
+TEST_F(RunningClientsTest, FolderReachedThroughASymbolicLinkListsWhatRunsInIt) {
+    ChildProcess inside(StartClient("games/client/ashfenwarden"));
+    ChildProcess sibling(StartClient("games/client-old/ashfenwarden"));
+    FileSystem::CreateSymlink(Path("games"), Path("linked games"));
+    FileSystem::CreateSymlink("games/client", Path("linked client"));
+    const std::vector<Client> in_client{{inside->Pid(), Path("games/client/ashfenwarden")}};
+
+    for (const char* folder : {"linked games/client", "linked client", "linked client/"}) {
+        EXPECT_EQ(RunningClients::In(Path(folder)), in_client) << folder;
+    }
+    EXPECT_EQ(RunningClients::In(Path("linked games/clien")), std::vector<Client>{});
+}
+
 TEST_F(RunningClientsTest, ReplacedExecutableIsListedWithThePathTheSystemReports) {
     ChildProcess client(StartClient("client/ashfenwarden"));
     FileSystem::RemoveFile(Path("client/ashfenwarden"));

@@ -122,6 +122,20 @@ TEST_F(SelfUpdateApplyTest, ExecutableIsFoundIgnoringCaseOrNothingMoves) {
               (std::vector<std::string>{"lib.so", "z.so", "Ashfenwarden-Launcher"}));
 }
 
+TEST_F(SelfUpdateApplyTest, NewFileThatCannotFollowBringsTheOldOneBack) {
+    Put(target_, "ashfenwarden-launcher", "old launcher");
+    Put(source_, "ashfenwarden-launcher", "new launcher");
+    // Entries of an immutable folder cannot be moved out of it, so the new
+    // launcher fails to follow the old one, which has gone aside by then.
+    const test::ImmutableFile held(source_);
+    if (!held.IsSet()) {
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
+    EXPECT_THROW(SelfUpdate::Apply(target_, source_, "linux-x64", true), AccessDeniedError);
+    EXPECT_EQ(Read(target_, "ashfenwarden-launcher"), "old launcher");
+    EXPECT_FALSE(FileSystem::EntryExists(target_ + "/ashfenwarden-launcher.old"));
+}
+
 // Ways to make a file that cannot be deleted: the immutable flag (refused
 // access), and a folder in its place (an I/O error).
 using Blocker = std::function<std::unique_ptr<test::ImmutableFile>(const std::string& path)>;
