@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include <atomic>
+#include <mutex>
+#include <optional>
 
 #include "updates/Errors.h"
 
@@ -10,14 +11,27 @@ namespace aw {
 
 namespace {
 
-std::atomic<std::stop_source*> interrupted_run{nullptr};
+// The system calls the handler on a thread of its own, which may still be
+// inside it while the run ends; it works on a copy, which keeps the run's stop
+// state alive.
+std::mutex interrupted_run_mutex;
+std::optional<std::stop_source> interrupted_run;
 
-// The system calls it on a thread of its own, where a stop request is safe.
+void SetInterruptedRun(std::optional<std::stop_source> run) {
+    std::lock_guard lock(interrupted_run_mutex);
+    interrupted_run = std::move(run);
+}
+
 BOOL WINAPI OnControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
         return FALSE;
     }
-    if (std::stop_source* run = interrupted_run.load()) {
+    std::optional<std::stop_source> run;
+    {
+        std::lock_guard lock(interrupted_run_mutex);
+        run = interrupted_run;
+    }
+    if (run) {
         run->request_stop();
     }
     return TRUE;
@@ -25,15 +39,13 @@ BOOL WINAPI OnControl(DWORD event) {
 
 }  // namespace
 
-struct InterruptHandler::State {
-    std::stop_source run;
-};
+// The run lives in interrupted_run above, where the handler reaches it.
+struct InterruptHandler::State {};
 
-InterruptHandler::InterruptHandler(std::stop_source run) : state_(std::make_unique<State>()) {
-    state_->run = std::move(run);
-    interrupted_run.store(&state_->run);
+InterruptHandler::InterruptHandler(std::stop_source run) {
+    SetInterruptedRun(std::move(run));
     if (!::SetConsoleCtrlHandler(OnControl, TRUE)) {
-        interrupted_run.store(nullptr);
+        SetInterruptedRun(std::nullopt);
         ThrowSystemError(
             std::error_code(static_cast<int>(::GetLastError()), std::system_category()),
             "SetConsoleCtrlHandler");
@@ -42,7 +54,7 @@ InterruptHandler::InterruptHandler(std::stop_source run) : state_(std::make_uniq
 
 InterruptHandler::~InterruptHandler() {
     ::SetConsoleCtrlHandler(OnControl, FALSE);
-    interrupted_run.store(nullptr);
+    SetInterruptedRun(std::nullopt);
 }
 
 }  // namespace aw
