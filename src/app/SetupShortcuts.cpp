@@ -33,8 +33,8 @@ bool Holds(const std::string& path, std::span<const std::byte> bytes) {
 
 // The icon and the desktop entry under the data folder.
 void MakeMenuEntry(const std::string& exe, const std::optional<std::string>& shortcuts) {
-    const std::string data = FileSystem::FullPath(
-        shortcuts ? *shortcuts : JoinAll(UserFolders::Home(), {".local", "share"}));
+    const std::string data =
+        FileSystem::FullPath(shortcuts ? *shortcuts : UserFolders::LocalApplicationData());
     const std::string icon_folder = JoinAll(data, {"icons", "hicolor", "256x256", "apps"});
     const std::string icon = FileSystem::Join(icon_folder, "ashfenwarden.png");
     const std::string entry_folder = FileSystem::Join(data, "applications");
