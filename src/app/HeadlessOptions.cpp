@@ -79,11 +79,8 @@ std::optional<std::string> Value(const Options& options, std::string_view name) 
 }
 
 std::chrono::seconds WatchTime(const Options& options) {
-    const auto watch = options.find("watch");
-    if (watch == options.end()) {
-        return kDefaultWatch;
-    }
-    const std::optional<std::int64_t> seconds = WholeNumber(watch->second);
+    const std::optional<std::string> watch = Value(options, "watch");
+    const std::optional<std::int64_t> seconds = watch ? WholeNumber(*watch) : std::nullopt;
     // A negative time cannot be watched; it counts as not given.
     if (!seconds || *seconds < 0) {
         return kDefaultWatch;
