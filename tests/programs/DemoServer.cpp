@@ -5,12 +5,12 @@
 //   aw_demo_server <state folder>
 #include <signal.h>
 
-#include <cstdint>
 #include <iostream>
 #include <string>
 
 #include "support/FakeUpdateServer.h"
 #include "support/ReleaseBuilder.h"
+#include "support/SampleData.h"
 #include "updates/Decimal.h"
 #include "updates/Errors.h"
 #include "updates/FileSystem.h"
@@ -21,24 +21,13 @@ using aw::FileSystem::Join;
 
 constexpr int kReleases = 2;
 
-// Bytes that look like game data and do not shrink under compression, the
-// same on every machine.
-std::string WorldData(std::size_t size) {
-    std::string data(size, '\0');
-    std::uint64_t state = 0x5eed5eed5eedULL;
-    for (char& byte : data) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        byte = static_cast<char>(state >> 56);
-    }
-    return data;
-}
-
 // Release `number` (1 or 2): the second changes a few bytes of the world, a
 // line of the texts and the client, adds a file and drops another, so that
 // its update travels as patches.
 aw::test::ReleaseInput Release(int number) {
     const std::string version = number == 1 ? "2025.6.1.1" : "2025.6.2.1";
-    std::string world = WorldData(512 * 1024);
+    // Game data does not shrink under compression either.
+    std::string world(aw::AsText(aw::test::RandomBytes(512 * 1024)));
     std::string texts = "greeting=Welcome to Ashfen\nfarewell=Safe travels\n";
     aw::test::ReleaseInput release{.Version = version};
     if (number == 1) {
