@@ -1,10 +1,10 @@
 #include "updates/DateTimeText.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <chrono>
 #include <ctime>
+
+#include "updates/Decimal.h"
 
 namespace aw::DateTimeText {
 
@@ -110,12 +110,10 @@ std::int32_t LocalOffsetMinutes(const chrono::year_month_day& date, int hour, in
         std::clamp<std::int64_t>(minutes, -kMaxOffsetMinutes, kMaxOffsetMinutes));
 }
 
-void AppendNumber(std::string& out, std::int64_t value, int width) {
-    std::array<char, 24> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    out.append(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, width - (end - digits.data()))),
-               '0');
-    out.append(digits.data(), end);
+void AppendNumber(std::string& out, std::int64_t value, std::size_t width) {
+    const std::string digits = Decimal(value);
+    out.append(width - std::min(width, digits.size()), '0');
+    out += digits;
 }
 
 }  // namespace
@@ -180,7 +178,7 @@ std::string Format(const DateTimeOffset& value) {
     text += ':';
     AppendNumber(text, seconds % 60, 2);
     if (fraction != 0) {
-        int width = 7;
+        std::size_t width = 7;
         for (; fraction % 10 == 0; fraction /= 10) {
             --width;
         }

@@ -1,12 +1,10 @@
 #include "updates/FormatJson.h"
 
-#include "updates/LineEnd.h"
-
-#include "updates/BuildSettings.h"
 #include "updates/JsonMapping.h"
 #include "updates/JsonRawValue.h"
 #include "updates/JsonReader.h"
 #include "updates/JsonWriter.h"
+#include "updates/LineEnd.h"
 
 namespace aw {
 

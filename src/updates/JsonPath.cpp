@@ -1,7 +1,9 @@
 #include "updates/JsonPath.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
+
+#include "updates/Decimal.h"
 
 namespace aw::JsonPath {
 
@@ -44,13 +46,8 @@ void AppendMember(std::string& path, std::string_view name) {
 
 void AppendIndex(std::string& path, std::size_t index) {
     path += '[';
-    AppendDecimal(path, index);
+    path += Decimal(static_cast<std::int64_t>(index));
     path += ']';
-}
-
-void AppendDecimal(std::string& out, std::size_t value) {
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 }  // namespace aw::JsonPath

@@ -17,7 +17,4 @@ void AppendMember(std::string& path, std::string_view name);
 // Appends "[index]".
 void AppendIndex(std::string& path, std::size_t index);
 
-// Appends `value` in decimal.
-void AppendDecimal(std::string& out, std::size_t value);
-
 }  // namespace aw::JsonPath

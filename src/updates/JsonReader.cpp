@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "updates/Bytes.h"
+#include "updates/Decimal.h"
 #include "updates/Errors.h"
 #include "updates/JsonPath.h"
 #include "updates/Unicode.h"
@@ -285,10 +286,9 @@ std::string_view SyntaxProblem(rapidjson::ParseErrorCode code, std::string_view 
     message += " at ";
     message += path;
     message += " (line ";
-    JsonPath::AppendDecimal(
-        message, 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')));
+    message += Decimal(1 + std::count(before.begin(), before.end(), '\n'));
     message += ", byte ";
-    JsonPath::AppendDecimal(message, before.size() - line_start + 1);
+    message += Decimal(static_cast<std::int64_t>(before.size() - line_start + 1));
     message += ')';
     throw InvalidDataError(message);
 }

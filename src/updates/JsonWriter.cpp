@@ -1,8 +1,9 @@
 #include "updates/JsonWriter.h"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 
+#include "updates/Decimal.h"
 #include "updates/Unicode.h"
 
 namespace aw {
@@ -84,10 +85,7 @@ void JsonWriter::String(std::string_view text) {
 }
 
 void JsonWriter::Integer(std::int64_t value) {
-    std::array<char, 24> digits{};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    RawNumber(
-        std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
+    RawNumber(Decimal(value));
 }
 
 void JsonWriter::Bool(bool value) {

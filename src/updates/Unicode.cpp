@@ -198,13 +198,7 @@ std::string Printable(std::string_view text) {
     std::string printable;
     printable.reserve(text.size());
     for (std::size_t position = 0; position < text.size();) {
-        const std::size_t start = position;
-        const char32_t code_point = Next(text, position);
-        if (code_point == kInvalid) {
-            Append(printable, kReplacement);
-        } else {
-            printable.append(text.substr(start, position - start));
-        }
+        Append(printable, DecodeNext(text, position));
     }
     return printable;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Repeat.h"
 #include "support/Throws.h"
 #include "updates/Errors.h"
 #include "updates/FormatJson.h"
@@ -18,14 +19,7 @@ std::string ReadError(std::string_view json) {
     return test::ThrownMessage<InvalidDataError>([&] { Format::Read<T>(AsBytes(json)); });
 }
 
-std::string Repeat(std::string_view text, std::size_t times) {
-    std::string repeated;
-    repeated.reserve(text.size() * times);
-    for (std::size_t i = 0; i < times; ++i) {
-        repeated += text;
-    }
-    return repeated;
-}
+using test::Repeat;
 
 // An unknown member "x" holding `depth` nested arrays, in a one-level document.
 std::string NestedInMember(std::size_t depth) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Repeat.h"
 #include "support/TempDir.h"
 #include "support/Throws.h"
 #include "updates/Errors.h"
@@ -19,13 +20,7 @@ namespace {
 
 const std::string kDeseret = "\xF0\x90\x90\x80";  // U+10400: two UTF-16 code units
 
-std::string Repeat(std::string_view text, std::size_t count) {
-    std::string repeated;
-    for (std::size_t index = 0; index < count; ++index) {
-        repeated += text;
-    }
-    return repeated;
-}
+using test::Repeat;
 
 struct ProblemCase {
     std::string path;
