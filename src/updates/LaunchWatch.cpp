@@ -4,6 +4,9 @@
 #include <charconv>
 #include <iterator>
 
+#include "updates/Decimal.h"
+#include "updates/RecordText.h"
+
 namespace aw {
 
 namespace {
@@ -48,18 +51,16 @@ std::string TimeSpanText(std::chrono::nanoseconds span) {
     return text;
 }
 
-const char* BooleanText(bool value) {
-    return value ? "True" : "False";
-}
-
 }  // namespace
 
 std::string ToString(const LaunchWatch& watch) {
-    return "LaunchWatch { Pid = " + std::to_string(watch.Pid) +
-           ", ExitedEarly = " + BooleanText(watch.ExitedEarly) +
-           ", ExitCode = " + (watch.ExitCode ? std::to_string(*watch.ExitCode) : "") +
-           ", Ran = " + TimeSpanText(watch.Ran) + ", Crashed = " + BooleanText(watch.Crashed()) +
-           " }";
+    return RecordText("LaunchWatch")
+        .Add("Pid", watch.Pid)
+        .AddBoolean("ExitedEarly", watch.ExitedEarly)
+        .Add("ExitCode", watch.ExitCode ? Decimal(*watch.ExitCode) : std::string())
+        .Add("Ran", TimeSpanText(watch.Ran))
+        .AddBoolean("Crashed", watch.Crashed())
+        .Take();
 }
 
 }  // namespace aw

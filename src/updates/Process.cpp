@@ -1,6 +1,7 @@
 #include "updates/Process.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "updates/Errors.h"
@@ -53,6 +54,18 @@ std::optional<std::int32_t> Process::ExitCode() const {
         throw InvalidOperationError(executable_ + ": the process has not exited");
     }
     return exit_code_;
+}
+
+void Process::ReadOutput() {
+    std::array<char, 65536> buffer;
+    for (const bool error_stream : {false, true}) {
+        std::string& text = error_stream ? error_ : output_;
+        while (const std::size_t count = ReadSome(error_stream, buffer)) {
+            // Bytes beyond the limit are still read, so that the child never
+            // blocks on a full pipe, but dropped.
+            text.append(buffer.data(), std::min(count, capture_limit_ - text.size()));
+        }
+    }
 }
 
 std::int32_t Process::StartDetached(const ProcessStartInfo& info) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -104,8 +105,13 @@ private:
     static void Check(const ProcessStartInfo& info);
     // The time at which a wait with `limit` gives up; none for no limit.
     static std::optional<Clock::time_point> Deadline(std::optional<Clock::duration> limit);
-    // Takes what the captured streams hold now.
+    // Takes what the captured streams hold now, keeping at most
+    // capture_limit_ bytes of each.
     void ReadOutput();
+    // Reads what one captured stream holds now into `buffer`, without
+    // blocking. Returns 0 when it holds nothing more for now, has ended (its
+    // pipe is then closed) or was never captured.
+    std::size_t ReadSome(bool error_stream, std::span<char> buffer);
     // Records the ended child's status and the rest of its output.
     void Reap();
 
@@ -113,6 +119,7 @@ private:
     std::int32_t pid_ = 0;
     std::string output_;
     std::string error_;
+    std::size_t capture_limit_ = 0;
     bool exited_ = false;
     std::optional<std::int32_t> exit_code_;
     std::unique_ptr<State> state_;

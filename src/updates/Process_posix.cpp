@@ -35,7 +35,6 @@ struct Process::State {
     // The read ends of the capture pipes while they are open.
     UniqueFd output_pipe;
     UniqueFd error_pipe;
-    std::size_t capture_limit = 0;
 
     ~State() {
         if (pidfd) {
@@ -167,25 +166,6 @@ UniqueFd OpenPidfd(pid_t pid, const std::string& executable) {
     return pidfd;
 }
 
-// Reads what `pipe` holds now into `text`, which keeps at most `limit` bytes;
-// closes the pipe at its end.
-void ReadAvailable(UniqueFd& pipe, std::string& text, std::size_t limit) {
-    std::array<char, 65536> buffer;
-    while (pipe) {
-        const ssize_t count = ::read(pipe.Get(), buffer.data(), buffer.size());
-        if (count > 0) {
-            text.append(buffer.data(),
-                        std::min(static_cast<std::size_t>(count), limit - text.size()));
-        } else if (count == 0) {
-            pipe.Reset();
-        } else if (errno == EAGAIN) {
-            return;
-        } else if (errno != EINTR) {
-            ThrowErrno(errno, "pipe");
-        }
-    }
-}
-
 // The poll() timeout until `deadline`: -1 for none, rounded up so that the
 // wait never wakes just before it.
 int PollTimeout(const std::optional<Process::Clock::time_point>& deadline) {
@@ -241,9 +221,10 @@ Process Process::Start(const ProcessStartInfo& info) {
         ::fcntl(error.read.Get(), F_SETFL, O_NONBLOCK);
         state->output_pipe = std::move(output.read);
         state->error_pipe = std::move(error.read);
-        state->capture_limit = info.CaptureLimit;
     }
-    return Process(std::move(executable), pid, std::move(state));
+    Process process(std::move(executable), pid, std::move(state));
+    process.capture_limit_ = info.CaptureLimit;
+    return process;
 }
 
 Process::Process(std::string executable, std::int32_t pid, std::unique_ptr<State> state) noexcept
@@ -285,9 +266,22 @@ bool Process::WaitForExit(const std::stop_token& cancel, std::optional<Clock::du
     }
 }
 
-void Process::ReadOutput() {
-    ReadAvailable(state_->output_pipe, output_, state_->capture_limit);
-    ReadAvailable(state_->error_pipe, error_, state_->capture_limit);
+std::size_t Process::ReadSome(bool error_stream, std::span<char> buffer) {
+    UniqueFd& pipe = error_stream ? state_->error_pipe : state_->output_pipe;
+    while (pipe) {
+        const ssize_t count = ::read(pipe.Get(), buffer.data(), buffer.size());
+        if (count > 0) {
+            return static_cast<std::size_t>(count);
+        }
+        if (count == 0) {
+            pipe.Reset();
+        } else if (errno == EAGAIN) {
+            return 0;
+        } else if (errno != EINTR) {
+            ThrowErrno(errno, "pipe");
+        }
+    }
+    return 0;
 }
 
 // Everything the child wrote before it ended is in the pipes by now; a

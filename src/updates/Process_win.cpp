@@ -168,27 +168,9 @@ struct Process::State {
     Handle job;  // the tree that KillTree ends, with NewProcessGroup
     Handle output_pipe;
     Handle error_pipe;
-    std::size_t capture_limit = 0;
 };
 
 namespace {
-
-// Reads what `pipe` holds now into `text`, which keeps at most `limit` bytes,
-// without blocking; anonymous pipes cannot be waited on, so the wait calls
-// this between short slices.
-void ReadAvailable(Handle& pipe, std::string& text, std::size_t limit) {
-    char buffer[65536];
-    DWORD available = 0;
-    while (pipe && ::PeekNamedPipe(pipe.Get(), nullptr, 0, nullptr, &available, nullptr) &&
-           available > 0) {
-        DWORD count = 0;
-        if (!::ReadFile(pipe.Get(), buffer, std::min<DWORD>(available, sizeof buffer), &count,
-                        nullptr)) {
-            break;
-        }
-        text.append(buffer, std::min<std::size_t>(count, limit - text.size()));
-    }
-}
 
 // The slice to wait before looking again: until `deadline`, and no longer
 // than `slice`.
@@ -260,9 +242,10 @@ Process Process::Start(const ProcessStartInfo& info) {
     ::ResumeThread(thread.Get());
     state->output_pipe = std::move(output.read);
     state->error_pipe = std::move(error.read);
-    state->capture_limit = info.CaptureLimit;
-    return Process(std::move(executable), static_cast<std::int32_t>(started.dwProcessId),
-                   std::move(state));
+    Process process(std::move(executable), static_cast<std::int32_t>(started.dwProcessId),
+                    std::move(state));
+    process.capture_limit_ = info.CaptureLimit;
+    return process;
 }
 
 Process::Process(std::string executable, std::int32_t pid, std::unique_ptr<State> state) noexcept
@@ -302,9 +285,19 @@ bool Process::WaitForExit(const std::stop_token& cancel, std::optional<Clock::du
     }
 }
 
-void Process::ReadOutput() {
-    ReadAvailable(state_->output_pipe, output_, state_->capture_limit);
-    ReadAvailable(state_->error_pipe, error_, state_->capture_limit);
+// Anonymous pipes cannot be waited on, so the wait reads between short slices
+// and only what a look at the pipe shows is there.
+std::size_t Process::ReadSome(bool error_stream, std::span<char> buffer) {
+    const Handle& pipe = error_stream ? state_->error_pipe : state_->output_pipe;
+    DWORD available = 0;
+    DWORD count = 0;
+    if (!pipe || !::PeekNamedPipe(pipe.Get(), nullptr, 0, nullptr, &available, nullptr) ||
+        available == 0 ||
+        !::ReadFile(pipe.Get(), buffer.data(),
+                    std::min(available, static_cast<DWORD>(buffer.size())), &count, nullptr)) {
+        return 0;
+    }
+    return count;
 }
 
 void Process::Reap() {

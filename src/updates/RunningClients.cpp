@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "updates/FileSystem.h"
+#include "updates/RecordText.h"
 #include "updates/Unicode.h"
 
 namespace aw::RunningClients {
@@ -21,8 +22,7 @@ std::string Prefix(const std::string& folder) {
 }  // namespace
 
 std::string ToString(const Client& client) {
-    return "Client { Pid = " + std::to_string(client.Pid) + ", Executable = " + client.Executable +
-           " }";
+    return RecordText("Client").Add("Pid", client.Pid).Add("Executable", client.Executable).Take();
 }
 
 std::vector<Client> In(const std::string& folder) {

@@ -6,7 +6,6 @@
 #include "updates/Errors.h"
 #include "updates/File.h"
 #include "updates/FileSystem.h"
-#include "updates/FormatJson.h"
 #include "updates/Hex.h"
 #include "updates/LineEnd.h"
 #include "updates/SecureRandom.h"

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "updates/BuildSettings.h"
 #include "updates/FileSystem.h"
-#include "updates/FormatJson.h"
 #include "updates/LauncherVersion.h"
 #include "updates/LineEnd.h"
 
@@ -53,7 +51,7 @@ std::vector<std::string> RemoveAsideFiles(const std::string& launcher_folder,
     std::string text;
     for (const std::string& line : left) {
         text += line;
-        text += LineEnd(BuildSettings::Platform);
+        text += LineEnd();
     }
     FileSystem::ReplaceDurably(list, AsBytes(text));
     return left;
