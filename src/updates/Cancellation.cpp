@@ -153,8 +153,4 @@ bool TimedStopSource::TimedOut() const noexcept {
     return state_->timed_out.load();
 }
 
-void TimedStopSource::RequestStop() noexcept {
-    state_->source.request_stop();
-}
-
 }  // namespace aw

@@ -57,9 +57,8 @@ public:
     std::stop_token Token() const noexcept;
     // (Re-)arms the limit: the source stops `limit` from now unless re-armed again.
     void CancelAfter(Clock::duration limit);
-    // True when the time limit, not the parent or RequestStop, stopped the source.
+    // True when the time limit, not the parent, stopped the source.
     bool TimedOut() const noexcept;
-    void RequestStop() noexcept;
 
     struct State;
 

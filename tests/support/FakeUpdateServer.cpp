@@ -93,7 +93,6 @@ public:
         return std::string(scheme_ == Scheme::Https ? "https" : "http") +
                "://127.0.0.1:" + Decimal(port_) + "/";
     }
-    int Port() const noexcept { return port_; }
     const std::string& CaFile() const noexcept { return ca_file_; }
 
     void AddFault(std::string path, FakeFault fault, int times);
@@ -436,10 +435,6 @@ FakeUpdateServer::~FakeUpdateServer() = default;
 
 std::string FakeUpdateServer::Url() const {
     return impl_->Url();
-}
-
-int FakeUpdateServer::Port() const {
-    return impl_->Port();
 }
 
 const std::string& FakeUpdateServer::CaFile() const {

@@ -80,7 +80,6 @@ public:
 
     // "http://127.0.0.1:<port>/" (or https), the address of the folder's root.
     std::string Url() const;
-    int Port() const;
     // A PEM file holding the server's certificate, for clients to trust
     // (Https only; "" for Http).
     const std::string& CaFile() const;

@@ -8,15 +8,10 @@
 #include "updates/Errors.h"
 #include "updates/HttpSource.h"
 
-namespace aw {
+namespace aw::test {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FakeFault;
-using test::HttpSourceTest;
-using test::KindOf;
-using test::kPath;
-using test::kSize;
 using Clock = std::chrono::steady_clock;
 
 // Each case waits far longer than the test would run without the caller's
@@ -64,10 +59,7 @@ protected:
 };
 
 TEST_F(HttpSourceCancelTest, StopDuringTheBodyEndsTheDownload) {
-    FakeFault trickle;
-    trickle.ChunkBytes = 1000;
-    trickle.ChunkInterval = 100ms;
-    server_.AddFault(kPath, trickle);
+    server_.AddFault(kPath, {.ChunkInterval = 100ms, .ChunkBytes = 1000});
     const HttpSource source = PatientSource();
     std::atomic<bool> receiving = false;
 
@@ -83,10 +75,7 @@ TEST_F(HttpSourceCancelTest, StopDuringTheBodyEndsTheDownload) {
 TEST_F(HttpSourceCancelTest, StopEndsAStalledConnection) {
     for (const auto& [before, after] : {std::pair(kLongWait, 0s), std::pair(0s, kLongWait)}) {
         server_.ClearRequests();
-        FakeFault stall;
-        stall.StallBeforeHeaders = before;
-        stall.StallAfterHeaders = after;
-        server_.AddFault(kPath, stall, 1);
+        server_.AddFault(kPath, {.StallBeforeHeaders = before, .StallAfterHeaders = after}, 1);
         const HttpSource source = PatientSource();
 
         ExpectStopsSoon([&] { return Requested(); },
@@ -98,9 +87,7 @@ TEST_F(HttpSourceCancelTest, StopEndsAStalledConnection) {
 }
 
 TEST_F(HttpSourceCancelTest, StopDuringAPauseEndsTheCall) {
-    FakeFault unavailable;
-    unavailable.Status = 503;
-    server_.AddFault(kPath, unavailable);
+    server_.AddFault(kPath, {.Status = 503});
     const HttpSource source = PatientSource();
 
     ExpectStopsSoon([&] { return Requested(); },
@@ -120,4 +107,4 @@ TEST_F(HttpSourceCancelTest, StoppedTokenSendsNothing) {
 }
 
 }  // namespace
-}  // namespace aw
+}  // namespace aw::test

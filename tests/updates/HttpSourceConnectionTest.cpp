@@ -10,17 +10,10 @@
 #include "updates/Errors.h"
 #include "updates/HttpSource.h"
 
-namespace aw {
+namespace aw::test {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FakeFault;
-using test::FakeUpdateServer;
-using test::HttpSourceTest;
-using test::kPath;
-using test::kSize;
-using test::Pattern;
-using test::ThrownMessage;
 
 class HttpSourceConnectionTest : public HttpSourceTest {
 protected:
@@ -57,12 +50,7 @@ protected:
     }
 
     // Every transfer lasts a while, so that the downloads overlap.
-    void SlowDown() {
-        FakeFault paced;
-        paced.ChunkBytes = 50000;
-        paced.ChunkInterval = 20ms;
-        server_.AddFault(kPath, paced);
-    }
+    void SlowDown() { server_.AddFault(kPath, {.ChunkInterval = 20ms, .ChunkBytes = 50000}); }
 
     HttpSource PatientSource() {
         HttpSourceSettings settings = Settings();
@@ -170,4 +158,4 @@ TEST_F(HttpSourceConnectionTest, SchemeOtherThanHttpIsRefusedAtOnce) {
 }
 
 }  // namespace
-}  // namespace aw
+}  // namespace aw::test

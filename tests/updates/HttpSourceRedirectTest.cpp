@@ -5,17 +5,8 @@
 #include "updates/Errors.h"
 #include "updates/HttpSource.h"
 
-namespace aw {
+namespace aw::test {
 namespace {
-
-using test::FakeFault;
-using test::FakeUpdateServer;
-using test::HttpSourceTest;
-using test::kPath;
-using test::kSize;
-using test::Pattern;
-using test::Prefix;
-using test::ThrownMessage;
 
 constexpr const char* kMirrorPath = "mirror/objects/ab/file";
 
@@ -86,4 +77,4 @@ TEST_F(HttpSourceRedirectTest, ARedirectLoopEndsInARequestError) {
 }
 
 }  // namespace
-}  // namespace aw
+}  // namespace aw::test

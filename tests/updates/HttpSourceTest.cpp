@@ -9,18 +9,10 @@
 #include "support/Throws.h"
 #include "updates/Errors.h"
 
-namespace aw {
+namespace aw::test {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FakeFault;
-using test::FakeUpdateServer;
-using test::HttpSourceTest;
-using test::KindOf;
-using test::kPath;
-using test::kSize;
-using test::Pattern;
-using test::Prefix;
 
 enum class Call { Read, Download };
 
@@ -311,17 +303,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransferTest, ::testing::ValuesIn(kTransferCases
                          [](const auto& case_info) { return std::string(case_info.param.Name); });
 
 TEST_F(HttpSourceTest, TimeLimitOnEveryAttemptIsATimeout) {
-    FakeFault stall;
-    stall.StallBeforeHeaders = 30s;
-    server_.AddFault(kPath, stall);
+    server_.AddFault(kPath, Stall(30s, 0s));
     HttpSourceSettings settings = Settings();
     settings.StallLimit = 50ms;
     settings.ReadLimit = 50ms;
     const HttpSource source(*Url::Parse(server_.Url()), settings);
 
-    EXPECT_EQ(test::ThrownMessage<TimeoutError>([&] { source.ReadAsync(kPath, kSize, {}); }),
+    EXPECT_EQ(ThrownMessage<TimeoutError>([&] { source.ReadAsync(kPath, kSize, {}); }),
               "GET objects/ab/file: not finished within 50 ms");
-    EXPECT_EQ(test::ThrownMessage<TimeoutError>(
+    EXPECT_EQ(ThrownMessage<TimeoutError>(
                   [&] { source.DownloadAsync(kPath, temp_ / "target", kSize, {}, {}); }),
               "GET objects/ab/file: no data for 50 ms");
     // Six attempts each; on a loaded machine an attempt may run out before the
@@ -400,4 +390,4 @@ TEST(HttpSourceEnsureTest, PassesSuccessesAndNamesEverythingElse) {
 }
 
 }  // namespace
-}  // namespace aw
+}  // namespace aw::test
