@@ -23,6 +23,10 @@ struct FileEntry {
     bool operator==(const FileEntry&) const = default;
 };
 
+// The size of the entry's patch from the content whose SHA-256 is
+// `from_sha256`, or none when the entry has no such patch.
+std::optional<std::int64_t> PatchSize(const FileEntry& entry, const std::string& from_sha256);
+
 // Release-relative path -> entry, in the order of the document.
 using FileMap = tsl::ordered_map<std::string, FileEntry>;
 

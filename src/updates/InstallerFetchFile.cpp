@@ -33,18 +33,6 @@ auto DiscardedIfRefused(const std::string& download, Work&& work) {
     }
 }
 
-// The patch size for going from `old` to `entry`, or none without a patch.
-std::optional<std::int64_t> PatchSize(const FileEntry& entry, const FileEntry& old) {
-    if (!entry.Patches) {
-        return std::nullopt;
-    }
-    const auto patch = entry.Patches->find(old.Sha256);
-    if (patch == entry.Patches->end()) {
-        return std::nullopt;
-    }
-    return patch->second;
-}
-
 }  // namespace
 
 void Installer::FetchFileAsync(const std::string& folder, const std::string& files_dir,
@@ -57,7 +45,7 @@ void Installer::FetchFileAsync(const std::string& folder, const std::string& fil
     if (installed && installed->Files) {
         const auto old = installed->Files->find(path);
         if (old != installed->Files->end()) {
-            const std::optional<std::int64_t> patch_size = PatchSize(entry, old->second);
+            const std::optional<std::int64_t> patch_size = PatchSize(entry, old->second.Sha256);
             if (patch_size &&
                 FetchPatchedAsync(PathRules::Resolve(folder, path), staged, download_dir, path,
                                   entry, old->second, *patch_size, meter, cancel)) {

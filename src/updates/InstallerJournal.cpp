@@ -69,7 +69,15 @@ private:
     // above `path` leads to is another path's (a replayed step may meet the
     // link that a later step made), so nothing goes aside through one.
     void SetAside(const std::string& path, const std::string& target) {
-        if (!UnderFolders(path) || !Installer::Present(target)) {
+        if (UnderFolders(path)) {
+            MoveToBackup(path, target);
+        }
+    }
+
+    // SetAside for a path whose existing folders above are known to be real
+    // ones.
+    void MoveToBackup(const std::string& path, const std::string& target) {
+        if (!Installer::Present(target)) {
             return;
         }
         const std::string aside = backup_.Resolve(path);
@@ -90,9 +98,7 @@ private:
             FileSystem::RemoveEmptyDirectory(from);
             return;
         }
-        if (Installer::Present(to)) {
-            FileSystem::RemoveTree(to);
-        }
+        FileSystem::RemoveTree(to);
         FileSystem::Move(from, to, false);
     }
 
@@ -125,17 +131,18 @@ private:
     // a link of the old release may stand where the new one has a folder ("a"
     // removed, "a/x" added): it goes aside first, to where its own "backup"
     // step would put it, so that nothing is set aside or written through a
-    // link; then what stands at `target` itself goes aside.
+    // link; then what stands at `target` itself goes aside. Going down from
+    // the top, every folder above the one at hand is a real one or missing.
     void MakeWay(const std::string& path, const std::string& target) {
         for (std::size_t slash = path.find('/'); slash != std::string::npos;
              slash = path.find('/', slash + 1)) {
             const std::string above = path.substr(0, slash);
             const std::string full = folder_.Resolve(above);
-            if (Installer::Present(full) && !IsFolder(full)) {
-                SetAside(above, full);
+            if (!IsFolder(full)) {
+                MoveToBackup(above, full);
             }
         }
-        SetAside(path, target);
+        MoveToBackup(path, target);
         FileSystem::CreateDirectories(FileSystem::Parent(target));
     }
 

@@ -17,13 +17,7 @@ const FileEntry* Find(const std::optional<InstalledState>& installed, const std:
 // What the download of `entry` moves: the patch from the installed file when
 // the release has one, else the compressed object.
 std::int64_t FetchBytes(const FileEntry& entry, const FileEntry* old) {
-    if (old != nullptr && entry.Patches) {
-        const auto patch = entry.Patches->find(old->Sha256);
-        if (patch != entry.Patches->end()) {
-            return patch->second;
-        }
-    }
-    return entry.Z;
+    return old != nullptr ? PatchSize(entry, old->Sha256).value_or(entry.Z) : entry.Z;
 }
 
 }  // namespace
