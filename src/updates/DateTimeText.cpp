@@ -110,12 +110,6 @@ std::int32_t LocalOffsetMinutes(const chrono::year_month_day& date, int hour, in
         std::clamp<std::int64_t>(minutes, -kMaxOffsetMinutes, kMaxOffsetMinutes));
 }
 
-void AppendNumber(std::string& out, std::int64_t value, std::size_t width) {
-    const std::string digits = Decimal(value);
-    out.append(width - std::min(width, digits.size()), '0');
-    out += digits;
-}
-
 }  // namespace
 
 std::optional<DateTimeOffset> Parse(std::string_view text) {
@@ -166,29 +160,29 @@ std::string Format(const DateTimeOffset& value) {
     std::int64_t fraction = time_of_day % kTicksPerSecond;
     std::string text;
     text.reserve(33);
-    AppendNumber(text, static_cast<int>(date.year()), 4);
+    text += PaddedDecimal(static_cast<int>(date.year()), 4);
     text += '-';
-    AppendNumber(text, static_cast<unsigned>(date.month()), 2);
+    text += PaddedDecimal(static_cast<unsigned>(date.month()), 2);
     text += '-';
-    AppendNumber(text, static_cast<unsigned>(date.day()), 2);
+    text += PaddedDecimal(static_cast<unsigned>(date.day()), 2);
     text += 'T';
-    AppendNumber(text, seconds / 3600, 2);
+    text += PaddedDecimal(seconds / 3600, 2);
     text += ':';
-    AppendNumber(text, seconds / 60 % 60, 2);
+    text += PaddedDecimal(seconds / 60 % 60, 2);
     text += ':';
-    AppendNumber(text, seconds % 60, 2);
+    text += PaddedDecimal(seconds % 60, 2);
     if (fraction != 0) {
         std::size_t width = 7;
         for (; fraction % 10 == 0; fraction /= 10) {
             --width;
         }
         text += '.';
-        AppendNumber(text, fraction, width);
+        text += PaddedDecimal(fraction, width);
     }
     text += offset < 0 ? '-' : '+';
-    AppendNumber(text, std::abs(offset) / 60, 2);
+    text += PaddedDecimal(std::abs(offset) / 60, 2);
     text += ':';
-    AppendNumber(text, std::abs(offset) % 60, 2);
+    text += PaddedDecimal(std::abs(offset) % 60, 2);
     return text;
 }
 

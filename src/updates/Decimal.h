@@ -15,4 +15,14 @@ inline std::string Decimal(std::int64_t value) {
     return std::string(std::begin(digits), end);
 }
 
+// The decimal text of a non-negative `value` with leading zeros up to `width`
+// digits ("07" for 7 and 2).
+inline std::string PaddedDecimal(std::int64_t value, std::size_t width) {
+    std::string digits = Decimal(value);
+    if (digits.size() < width) {
+        digits.insert(0, width - digits.size(), '0');
+    }
+    return digits;
+}
+
 }  // namespace aw

@@ -1,23 +1,11 @@
 #include "updates/LaunchWatch.h"
 
-#include <algorithm>
-#include <charconv>
-#include <iterator>
-
 #include "updates/Decimal.h"
 #include "updates/RecordText.h"
 
 namespace aw {
 
 namespace {
-
-// `value` in decimal, padded with zeros to `width` digits.
-void AppendPadded(std::string& text, std::int64_t value, int width) {
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    text.append(static_cast<std::size_t>(std::max<std::ptrdiff_t>(width - (end - digits), 0)), '0');
-    text.append(digits, end);
-}
 
 std::string TimeSpanText(std::chrono::nanoseconds span) {
     constexpr std::int64_t kTicksPerSecond = 10'000'000;
@@ -36,17 +24,17 @@ std::string TimeSpanText(std::chrono::nanoseconds span) {
 
     std::string text = ticks < 0 ? "-" : "";
     if (days != 0) {
-        AppendPadded(text, days, 1);
+        text += PaddedDecimal(days, 1);
         text += '.';
     }
-    AppendPadded(text, hours, 2);
+    text += PaddedDecimal(hours, 2);
     text += ':';
-    AppendPadded(text, minutes, 2);
+    text += PaddedDecimal(minutes, 2);
     text += ':';
-    AppendPadded(text, seconds, 2);
+    text += PaddedDecimal(seconds, 2);
     if (fraction != 0) {
         text += '.';
-        AppendPadded(text, fraction, 7);
+        text += PaddedDecimal(fraction, 7);
     }
     return text;
 }
