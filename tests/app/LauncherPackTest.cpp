@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/FileText.h"
 #include "support/LauncherFixture.h"
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
@@ -27,11 +28,9 @@ protected:
         const test::ReleaseTree tree =
             test::ReleaseBuilder{
                 .Releases = {{.Version = "2025.6.1.1", .Files = {{"a", "a"}}}},
-                .Launcher =
-                    test::LauncherBuild{
-                        .Version = "1.0.6",
-                        .Files = {{"ashfenwarden-launcher",
-                                   std::string(AsText(FileSystem::ReadAllBytes(program)))}}}}
+                .Launcher = test::LauncherBuild{.Version = "1.0.6",
+                                                .Files = {{"ashfenwarden-launcher",
+                                                           test::ReadText(program)}}}}
                 .Build(server);
         return tree.PathOf("launcher/1.0.6/linux-x64.tar.zst");
     }

@@ -6,6 +6,7 @@
 
 #include "app/Headless.h"
 #include "support/FakeUpdateServer.h"
+#include "support/FileText.h"
 #include "support/LauncherFixture.h"
 #include "support/ProgramReport.h"
 #include "support/ReleaseBuilder.h"
@@ -25,10 +26,10 @@ protected:
     LauncherSelfUpdateTest() {
         tree_.emplace(test::ReleaseBuilder{
             .Releases = {{.Version = "2025.6.1.1", .Files = {{"ashfenwarden", "#!/bin/sh\n"}}}},
-            .Launcher = test::LauncherBuild{.Version = "1.0.6",
-                                            .Files = {{"ashfenwarden-launcher",
-                                                       std::string(AsText(FileSystem::ReadAllBytes(
-                                                           test::TestPrograms::kSwapLauncher)))}}}}
+            .Launcher =
+                test::LauncherBuild{.Version = "1.0.6",
+                                    .Files = {{"ashfenwarden-launcher",
+                                               test::ReadText(test::TestPrograms::kSwapLauncher)}}}}
                           .Build(temp_ / "server"));
         server_.emplace(tree_->Folder());
     }

@@ -10,6 +10,7 @@
 #include "app/Headless.h"
 #include "app/Resources.h"
 #include "support/ExpectThrows.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 #include "updates/Errors.h"
 #include "updates/FileSystem.h"
@@ -39,10 +40,6 @@ void Age(const std::string& path) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), day_ago, 0), 0);
 }
 
-std::string Read(const std::string& path) {
-    return std::string(AsText(FileSystem::ReadAllBytes(path)));
-}
-
 class SetupTest : public ::testing::Test {
 protected:
     SetupTest() {
@@ -63,12 +60,12 @@ protected:
 TEST_F(SetupTest, WriteIfChangedWritesANewOrChangedFileWhole) {
     const std::string path = dir_ / "entry.desktop";
     Write(path, "first");
-    EXPECT_EQ(Read(path), "first");
+    EXPECT_EQ(test::ReadText(path), "first");
     for (const std::string_view text : {"first and more", "first", "firsT", ""}) {
         Age(path);
         const FileStamp before = StampOf(path);
         Write(path, text);
-        EXPECT_EQ(Read(path), text);
+        EXPECT_EQ(test::ReadText(path), text);
         EXPECT_NE(StampOf(path), before) << text;
     }
     EXPECT_FALSE(FileSystem::EntryExists(path + ".new"));
@@ -98,7 +95,7 @@ TEST_F(SetupTest, AMenuEntryIsTheIconAndTheDesktopEntryUnderTheShortcutsFolder) 
     const std::string entry = dir_ / "share/applications/ashfenwarden.desktop";
     EXPECT_TRUE(
         std::ranges::equal(FileSystem::ReadAllBytes(icon), *Resources::Find("awicon-256.png")));
-    EXPECT_EQ(Read(entry), FirstRun::DesktopEntry(exe, icon));
+    EXPECT_EQ(test::ReadText(entry), FirstRun::DesktopEntry(exe, icon));
     EXPECT_EQ(output_, "menu entry: " + entry + "\n");
 
     // A second start renews nothing that is still as it was.
@@ -113,14 +110,15 @@ TEST_F(SetupTest, AMenuEntryIsTheIconAndTheDesktopEntryUnderTheShortcutsFolder) 
     // A launcher that moved gets its entry rewritten.
     Setup::MakeShortcuts("/games/moved/ashfenwarden-launcher", "linux-x64", dir_ / "share");
     EXPECT_EQ(StampOf(icon), icon_before);
-    EXPECT_EQ(Read(entry), FirstRun::DesktopEntry("/games/moved/ashfenwarden-launcher", icon));
+    EXPECT_EQ(test::ReadText(entry),
+              FirstRun::DesktopEntry("/games/moved/ashfenwarden-launcher", icon));
 }
 
 TEST_F(SetupTest, ARelativeShortcutsFolderGivesTheEntryAFullIconPath) {
     const std::string relative = "aw-setup-test-" + std::to_string(::getpid());
     Setup::MakeShortcuts("/games/aw/ashfenwarden-launcher", "linux-x64", relative);
     const std::string data = FileSystem::FullPath(relative);
-    const std::string text = Read(data + "/applications/ashfenwarden.desktop");
+    const std::string text = test::ReadText(data + "/applications/ashfenwarden.desktop");
     FileSystem::RemoveTree(data);
     EXPECT_NE(text.find("\nIcon=" + data + "/icons/hicolor/256x256/apps/ashfenwarden.png\n"),
               std::string::npos)

@@ -8,6 +8,7 @@
 
 #include "core/SettingsJson.h"
 #include "support/ExpectThrows.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 #include "updates/Errors.h"
 #include "updates/FileSystem.h"
@@ -26,7 +27,7 @@ LauncherSettings Settings(std::optional<std::string> install_folder,
 class LauncherSettingsTest : public ::testing::Test {
 protected:
     void WriteFile(std::string_view text) const { FileSystem::WriteAllBytes(path_, AsBytes(text)); }
-    std::string ReadFile() const { return std::string(AsText(FileSystem::ReadAllBytes(path_))); }
+    std::string ReadFile() const { return test::ReadText(path_); }
 
     test::TempDir dir_;
     std::string path_ = dir_ / "launcher.json";

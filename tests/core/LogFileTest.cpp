@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/FileText.h"
 #include "support/TempDir.h"
 #include "support/Times.h"
 #include "updates/FileSystem.h"
@@ -17,10 +18,6 @@ constexpr std::string_view kStamp = "2024-05-17 10:30:00.250 +02:00 ";
 
 DateTimeOffset FixedTime() {
     return test::At(2024, 5, 17, 10, 30, 0, 250, 120);
-}
-
-std::string Read(const std::string& path) {
-    return std::string(AsText(FileSystem::ReadAllBytes(path)));
 }
 
 class LogFileTest : public ::testing::Test {
@@ -35,18 +32,18 @@ protected:
 TEST_F(LogFileTest, AppendsTimestampedLinesWithThePlatformsLineEnd) {
     log_.Write("launcher 1.0.5 (linux-x64) started");
     log_.Write("");
-    EXPECT_EQ(Read(path_), std::string(kStamp) + "launcher 1.0.5 (linux-x64) started\n" +
-                               std::string(kStamp) + "\n");
+    EXPECT_EQ(test::ReadText(path_), std::string(kStamp) + "launcher 1.0.5 (linux-x64) started\n" +
+                                         std::string(kStamp) + "\n");
 
     LogFile windows(dir_ / "windows.log", kMaxBytes, FixedTime, "win-x64");
     windows.Write("caf\xC3\xA9");
-    EXPECT_EQ(Read(dir_ / "windows.log"), std::string(kStamp) + "caf\xC3\xA9\r\n");
+    EXPECT_EQ(test::ReadText(dir_ / "windows.log"), std::string(kStamp) + "caf\xC3\xA9\r\n");
 }
 
 TEST_F(LogFileTest, AFileOfExactlyMaxBytesStays) {
     FileSystem::WriteAllBytes(path_, ToBytes(std::string(kMaxBytes, 'x')));
     log_.Write("next");
-    EXPECT_EQ(Read(path_), std::string(kMaxBytes, 'x') + std::string(kStamp) + "next\n");
+    EXPECT_EQ(test::ReadText(path_), std::string(kMaxBytes, 'x') + std::string(kStamp) + "next\n");
     EXPECT_FALSE(FileSystem::EntryExists(path_ + ".1"));
 }
 
@@ -54,8 +51,8 @@ TEST_F(LogFileTest, AFileAboveMaxBytesReplacesTheOlderPartBeforeTheLine) {
     FileSystem::WriteAllBytes(path_ + ".1", ToBytes("older part\n"));
     FileSystem::WriteAllBytes(path_, ToBytes(std::string(kMaxBytes + 1, 'x')));
     log_.Write("next");
-    EXPECT_EQ(Read(path_ + ".1"), std::string(kMaxBytes + 1, 'x'));
-    EXPECT_EQ(Read(path_), std::string(kStamp) + "next\n");
+    EXPECT_EQ(test::ReadText(path_ + ".1"), std::string(kMaxBytes + 1, 'x'));
+    EXPECT_EQ(test::ReadText(path_), std::string(kStamp) + "next\n");
 }
 
 TEST_F(LogFileTest, ALineTheDiskRefusesIsLostQuietly) {
@@ -82,7 +79,7 @@ TEST_F(LogFileTest, ConcurrentWritersKeepEveryLineWhole) {
             });
         }
     }
-    const std::string text = Read(path_);
+    const std::string text = test::ReadText(path_);
     std::vector<int> next(kThreads, 0);
     std::size_t from = 0;
     for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/ExpectThrows.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 #include "updates/Errors.h"
 #include "updates/FallbackSource.h"
@@ -37,7 +38,7 @@ ChannelFile ChannelNaming(std::string_view address, std::int64_t serial = 123456
 class UpdateAddressTest : public ::testing::Test {
 protected:
     void WriteFile(std::string_view text) const { FileSystem::WriteAllBytes(path_, AsBytes(text)); }
-    std::string ReadFile() const { return std::string(AsText(FileSystem::ReadAllBytes(path_))); }
+    std::string ReadFile() const { return test::ReadText(path_); }
     void SaveUpdateUrl(std::string_view url) const {
         WriteFile("{\"updateUrl\": \"" + std::string(url) + "\"}");
     }

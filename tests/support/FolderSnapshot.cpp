@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "support/FileText.h"
 #include "updates/Bytes.h"
 #include "updates/FileSystem.h"
 
@@ -20,8 +21,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
         } else if (item.is_directory()) {
             entries[path] = "<folder>";
         } else {
-            std::string& text = entries[path] =
-                std::string(AsText(FileSystem::ReadAllBytes(item.path())));
+            std::string& text = entries[path] = ReadText(item.path());
             if ((item.status().permissions() & fs::perms::owner_exec) != fs::perms::none) {
                 text += " +x";
             }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "support/FileText.h"
 #include "support/ParallelFor.h"
 #include "support/TarBuilder.h"
 #include "support/ZstdEncode.h"
@@ -47,7 +48,7 @@ void ReadFolder(const std::string& folder, ReleaseFiles& files) {
         if (item.is_symlink()) {
             files.Links[path] = fs::read_symlink(item.path()).string();
         } else if (item.is_regular_file()) {
-            files.Files[path] = std::string(AsText(FileSystem::ReadAllBytes(item.path())));
+            files.Files[path] = ReadText(item.path());
             if ((item.status().permissions() & fs::perms::owner_exec) != fs::perms::none) {
                 files.Exec.insert(path);
             }

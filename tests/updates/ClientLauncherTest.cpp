@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/ChildProcess.h"
+#include "support/FileText.h"
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
 #include "support/ScopedVariable.h"
@@ -50,9 +51,7 @@ protected:
 
     ChildProcess Start() { return ChildProcess(ClientLauncher::Start(folder_, "linux-x64")); }
 
-    std::string Token() const {
-        return std::string(AsText(FileSystem::ReadAllBytes(ClientLauncher::TokenPath(folder_))));
-    }
+    std::string Token() const { return test::ReadText(ClientLauncher::TokenPath(folder_)); }
 
     test::TempDir temp_;
     std::string folder_ = temp_ / "client";

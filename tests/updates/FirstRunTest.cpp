@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "support/ExpectThrows.h"
+#include "support/FileText.h"
 #include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 #include "updates/Errors.h"
@@ -112,7 +113,7 @@ protected:
     }
 
     std::string Read(std::string_view relative) const {
-        return std::string(AsText(FileSystem::ReadAllBytes(target_ + "/" + std::string(relative))));
+        return test::ReadText(target_ + "/" + std::string(relative));
     }
 
     test::TempDir temp_;

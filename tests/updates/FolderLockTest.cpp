@@ -6,6 +6,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/ExpectThrows.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
 #include "updates/Bytes.h"
@@ -44,7 +45,7 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return std::string(AsText(FileSystem::ReadAllBytes(report_)));
+        return ReadText(report_);
     }
 
     TempDir temp_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "InstallerFixture.h"
+#include "support/FileText.h"
 #include "support/FolderSnapshot.h"
 #include "updates/FormatJson.h"
 
@@ -114,9 +115,7 @@ protected:
         return files;
     }
 
-    std::string Text(const std::string& path) const {
-        return std::string(AsText(FileSystem::ReadAllBytes(path)));
-    }
+    std::string Text(const std::string& path) const { return ReadText(path); }
 
     void WriteText(const std::string& path, std::string_view text) const {
         FileSystem::CreateDirectories(FileSystem::Parent(path));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/ExpectThrows.h"
+#include "support/FileText.h"
 #include "support/RawJsonText.h"
 #include "support/TempDir.h"
 #include "updates/Errors.h"
@@ -140,9 +141,7 @@ protected:
         installer_.UpdateLogin(client_, channel);
     }
 
-    std::string FileText() const {
-        return std::string(AsText(FileSystem::ReadAllBytes(Login::FilePath(client_))));
-    }
+    std::string FileText() const { return ReadText(Login::FilePath(client_)); }
 
     ino_t FileIdentity() const {
         struct stat status {};

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "support/ExpectThrows.h"
+#include "support/FileText.h"
 #include "support/ImmutableFile.h"
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
@@ -34,7 +35,7 @@ protected:
     }
 
     static std::string Read(const std::string& folder, std::string_view name) {
-        return std::string(AsText(FileSystem::ReadAllBytes(FileSystem::Join(folder, name))));
+        return test::ReadText(FileSystem::Join(folder, name));
     }
 
     std::string AsideList() const { return Read(target_, ".aw-launcher/aside.txt"); }

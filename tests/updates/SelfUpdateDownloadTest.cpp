@@ -5,6 +5,7 @@
 
 #include "support/ExpectThrows.h"
 #include "support/FakeUpdateServer.h"
+#include "support/FileText.h"
 #include "support/TarBuilder.h"
 #include "support/TempDir.h"
 #include "updates/Errors.h"
@@ -67,9 +68,7 @@ protected:
         return launcher_ + "/.aw-launcher/2.0.0/" + std::string(relative);
     }
 
-    std::string Read(const std::string& path) const {
-        return std::string(AsText(FileSystem::ReadAllBytes(path)));
-    }
+    std::string Read(const std::string& path) const { return test::ReadText(path); }
 
     std::int64_t Reported() const {
         return std::accumulate(progress_.begin(), progress_.end(), std::int64_t{0});

@@ -4,6 +4,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/FakeUpdateServer.h"
+#include "support/FileText.h"
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
 #include "support/ScopedVariable.h"
@@ -22,7 +23,7 @@ using test::ProgramReport;
 using test::TarItem;
 
 std::string Program(const char* path) {
-    return std::string(AsText(FileSystem::ReadAllBytes(path)));
+    return test::ReadText(path);
 }
 
 // A channel file that offers build 2.0.0 of the swap launcher, published on

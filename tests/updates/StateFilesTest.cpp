@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/ExpectThrows.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 #include "updates/DateTimeText.h"
 #include "updates/Errors.h"
@@ -52,9 +53,7 @@ protected:
         FileSystem::WriteAllBytes(path, AsBytes(text));
     }
 
-    std::string Text(const std::string& path) const {
-        return std::string(AsText(FileSystem::ReadAllBytes(path)));
-    }
+    std::string Text(const std::string& path) const { return ReadText(path); }
 
     TempDir temp_;
     const std::string client_ = temp_ / "client";

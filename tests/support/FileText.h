@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "updates/Bytes.h"
+#include "updates/FileSystem.h"
+
+namespace aw::test {
+
+// The whole file at `path` as text, byte for byte. Throws what
+// FileSystem::ReadAllBytes throws.
+inline std::string ReadText(const std::string& path) {
+    return std::string(AsText(FileSystem::ReadAllBytes(path)));
+}
+
+}  // namespace aw::test
