@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Text.h"
+#include "support/Repeat.h"
 
 namespace aw {
 namespace {
@@ -11,13 +12,7 @@ const std::string kEllipsis = "\xE2\x80\xA6";
 const std::string kEmoji = "\xF0\x9F\x8E\xAE";  // U+1F3AE, two UTF-16 units
 const std::string kEAcute = "\xC3\xA9";         // U+00E9, one unit in two bytes
 
-std::string Repeat(const std::string& piece, std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        text += piece;
-    }
-    return text;
-}
+using test::Repeat;
 
 TEST(TextNotesTest, TurnsTheMarkdownSubsetIntoPlainText) {
     const std::pair<std::string, std::string> cases[] = {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Repeat.h"
 #include "updates/BuildSettings.h"
 
 namespace aw {
@@ -10,13 +11,7 @@ namespace {
 constexpr const char* kCharacters = "it has spaces, control or non-ASCII characters";
 constexpr const char* kTooLong = "longer than 512 characters";
 
-std::string Repeat(std::string_view piece, std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        text += piece;
-    }
-    return text;
-}
+using test::Repeat;
 
 // "https://h.example/" followed by a path that makes the text `length` bytes.
 std::string AddressOfLength(std::size_t length) {
