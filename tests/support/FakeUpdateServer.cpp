@@ -459,6 +459,14 @@ std::vector<FakeRequest> FakeUpdateServer::RequestsFor(std::string_view path) co
     return matching;
 }
 
+std::vector<std::string> FakeUpdateServer::RangesFor(std::string_view path) const {
+    std::vector<std::string> ranges;
+    for (const FakeRequest& request : RequestsFor(path)) {
+        ranges.push_back(request.Range);
+    }
+    return ranges;
+}
+
 void FakeUpdateServer::ClearRequests() {
     impl_->ClearRequests();
 }

@@ -94,6 +94,8 @@ public:
     std::vector<FakeRequest> Requests() const;
     // The requests for one path.
     std::vector<FakeRequest> RequestsFor(std::string_view path) const;
+    // The Range header of each request for one path, in order ("" for none).
+    std::vector<std::string> RangesFor(std::string_view path) const;
     void ClearRequests();
 
 private:

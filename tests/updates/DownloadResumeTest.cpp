@@ -17,14 +17,6 @@ std::string RandomText(std::size_t size, std::uint32_t seed) {
     return std::string(AsText(RandomBytes(size, seed)));
 }
 
-std::vector<std::string> RangesOf(const std::vector<FakeRequest>& requests) {
-    std::vector<std::string> ranges;
-    for (const FakeRequest& request : requests) {
-        ranges.push_back(request.Range);
-    }
-    return ranges;
-}
-
 TEST_F(DownloadTest, ACutDownloadResumesAndFinishedFilesAreTakenFromTheDisk) {
     const std::map<std::string, std::string> files = {{"data/a.dat", "alpha"},
                                                       {"data/b.dat", "beta"},
@@ -50,7 +42,7 @@ TEST_F(DownloadTest, ACutDownloadResumesAndFinishedFilesAreTakenFromTheDisk) {
 
     EXPECT_EQ(Staged(kV1), files);
     EXPECT_EQ(Requested(""), (std::vector<std::string>{cut, cut}));
-    EXPECT_EQ(RangesOf(server_->RequestsFor(cut)), (std::vector<std::string>{"", "bytes=100000-"}));
+    EXPECT_EQ(server_->RangesFor(cut), (std::vector<std::string>{"", "bytes=100000-"}));
     EXPECT_EQ(installer_->FromPacks(), 2);
 }
 
@@ -128,7 +120,7 @@ TEST_F(DownloadTest, ACancelLeavesPartsAndStagedFilesAndTheNextAttemptResumes) {
 
     EXPECT_EQ(Staged(kV1), files);
     EXPECT_EQ(Requested(""), std::vector<std::string>{big});
-    EXPECT_EQ(RangesOf(server_->RequestsFor(big)),
+    EXPECT_EQ(server_->RangesFor(big),
               std::vector<std::string>{"bytes=" + std::to_string(kept) + "-"});
 }
 

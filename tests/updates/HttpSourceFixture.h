@@ -84,15 +84,6 @@ protected:
 
     HttpSource Source() { return HttpSource(*Url::Parse(server_.Url()), Settings()); }
 
-    // The Range header of each request for `path`, in order ("" for none).
-    std::vector<std::string> Ranges(std::string_view path) const {
-        std::vector<std::string> ranges;
-        for (const auto& request : server_.RequestsFor(path)) {
-            ranges.push_back(request.Range);
-        }
-        return ranges;
-    }
-
     TempDir temp_;
     FakeUpdateServer server_;
     std::vector<std::chrono::milliseconds> pauses_;

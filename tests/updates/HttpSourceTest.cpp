@@ -264,7 +264,7 @@ TEST_P(TransferTest, GivesItsResultAfterItsRequests) {
     Bytes read;
     const std::exception_ptr error = Run(c, target, read);
 
-    EXPECT_EQ(Ranges(c.Path), c.Ranges);
+    EXPECT_EQ(server_.RangesFor(c.Path), c.Ranges);
     std::vector<std::chrono::milliseconds> pauses;
     for (int multiple : c.Pauses) {
         pauses.push_back(multiple * 1000ms);
