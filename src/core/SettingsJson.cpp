@@ -1,11 +1,11 @@
 #include "core/SettingsJson.h"
 
-#include <algorithm>
 #include <array>
 
 #include "updates/JsonMapping.h"
 #include "updates/JsonReader.h"
 #include "updates/JsonWriter.h"
+#include "updates/Unicode.h"
 
 namespace aw {
 
@@ -19,21 +19,11 @@ struct JsonRecord<LauncherSettings> {
 
 namespace {
 
-char LowerAscii(char character) {
-    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a')
-                                                : character;
-}
-
-// Only ASCII letters fold: under full Unicode case mapping the dotless i and
-// the long s would also spell "installFolder".
-bool EqualsIgnoreAsciiCase(std::string_view left, std::string_view right) {
-    return std::ranges::equal(left, right,
-                              [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
-}
-
 JsonSlot MemberIgnoringCase(void* target, std::string_view name) {
     for (const JsonMember<LauncherSettings>& member : JsonRecord<LauncherSettings>::kMembers) {
-        if (EqualsIgnoreAsciiCase(member.Key, name)) {
+        // Only ASCII letters fold: under full Unicode case mapping the dotless
+        // i and the long s would also spell "installFolder".
+        if (Unicode::EqualsIgnoreAsciiCase(member.Key, name)) {
             return member.Slot(*static_cast<LauncherSettings*>(target));
         }
     }

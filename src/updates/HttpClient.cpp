@@ -34,14 +34,6 @@ void SetOption(CURL* easy, CURLoption option, Value value) {
     }
 }
 
-bool EqualsAsciiIgnoreCase(std::string_view left, std::string_view right) {
-    return left.size() == right.size() &&
-           std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-               return lower(a) == lower(b);
-           });
-}
-
 std::string_view TrimLine(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
         line.remove_suffix(1);
@@ -157,9 +149,9 @@ bool HttpExchange::HeaderLine(std::string_view line) {
     }
     std::string_view value = TrimLine(line.substr(colon + 1));
     value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
-    if (EqualsAsciiIgnoreCase(line.substr(0, colon), "Content-Range")) {
+    if (Unicode::EqualsIgnoreAsciiCase(line.substr(0, colon), "Content-Range")) {
         head_.ContentRange = value;
-    } else if (EqualsAsciiIgnoreCase(line.substr(0, colon), "Location")) {
+    } else if (Unicode::EqualsIgnoreAsciiCase(line.substr(0, colon), "Location")) {
         location_ = value;
     }
     return true;
@@ -178,7 +170,7 @@ bool HttpExchange::WillFollow(long status) const {
     const std::size_t slash = location_.find('/');
     const bool has_scheme = colon != std::string::npos && colon < slash;
     return !secure_ || !has_scheme ||
-           EqualsAsciiIgnoreCase(std::string_view(location_).substr(0, colon), "https");
+           Unicode::EqualsIgnoreAsciiCase(std::string_view(location_).substr(0, colon), "https");
 }
 
 bool HttpExchange::EndOfHeaders() {

@@ -40,6 +40,27 @@ char32_t SimpleUpper(char32_t code_point);
 // line and paragraph separators, and the like.
 bool IsWhiteSpace(char32_t code_point) noexcept;
 
+// `character` with the ASCII letters A to Z lower-cased; every other byte as
+// it is. For names that fold only in ASCII (HTTP headers, URL hosts, keys).
+constexpr char LowerAscii(char character) noexcept {
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a')
+                                                : character;
+}
+
+// True when `left` and `right` are equal once their ASCII letters are
+// lower-cased: the dotless i or the long s never match an ASCII letter.
+constexpr bool EqualsIgnoreAsciiCase(std::string_view left, std::string_view right) noexcept {
+    if (left.size() != right.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (LowerAscii(left[i]) != LowerAscii(right[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Ordinal equality ignoring case: both texts have the same number of code
 // points and each pair maps to the same upper case. When either text is not
 // valid UTF-8, the texts are equal only when their bytes are.

@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
 #include "updates/Errors.h"
+#include "updates/Unicode.h"
 
 namespace aw {
 
@@ -25,14 +27,6 @@ std::optional<std::string> GetPart(CURLU* handle, CURLUPart part, unsigned int f
     std::string copy(value);
     curl_free(value);
     return copy;
-}
-
-void LowerAscii(std::string& text) {
-    for (char& character : text) {
-        if (character >= 'A' && character <= 'Z') {
-            character = static_cast<char>(character - 'A' + 'a');
-        }
-    }
 }
 
 // The URL library fills in a host for "https:///x" (it reads "x" as the host),
@@ -90,7 +84,7 @@ std::optional<Url> Url::Parse(std::string_view text) {
     }
     Url url;
     if (host) {
-        LowerAscii(*host);
+        std::ranges::transform(*host, host->begin(), Unicode::LowerAscii);
         if (curl_url_set(handle.get(), CURLUPART_HOST, host->c_str(), 0) != CURLUE_OK) {
             return std::nullopt;
         }
