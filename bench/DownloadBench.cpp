@@ -148,7 +148,8 @@ void OnePack(const std::map<std::string, std::string>& files, const test::TempDi
 
     const std::string folder = temp / "pack-reference";
     const std::string pack = temp / "reference.pack";
-    const std::string url = server.Url() + "packs/" + tree.ManifestOf(kVersion).Packs->at(0).Sha256;
+    const std::string url =
+        server.Url() + Format::PackPath(tree.ManifestOf(kVersion).Packs->at(0).Sha256);
     const Seconds reference = BestAfterSync(
         [&] {
             FileSystem::RemoveTree(folder);

@@ -31,6 +31,10 @@ std::string ObjectPath(std::string_view sha256) {
     return Concat({"objects/", sha256.substr(0, 2), "/", sha256});
 }
 
+std::string PackPath(std::string_view sha256) {
+    return Concat({"packs/", sha256});
+}
+
 std::string ManifestPath(std::string_view version, std::string_view platform) {
     return Concat({"releases/", version, "/", platform, ".json.zst"});
 }

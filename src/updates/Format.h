@@ -18,6 +18,8 @@ std::string ChannelPath(std::string_view name);
 std::string SignaturePath(std::string_view name);
 // "objects/" + the digest's first two characters + "/" + the digest
 std::string ObjectPath(std::string_view sha256);
+// "packs/" + the pack's digest
+std::string PackPath(std::string_view sha256);
 // "releases/" + version + "/" + platform + ".json.zst"
 std::string ManifestPath(std::string_view version, std::string_view platform);
 // "releases/" + version + "/" + platform + ".from-" + from + ".json.zst"

@@ -6,6 +6,7 @@
 #include "updates/Errors.h"
 #include "updates/File.h"
 #include "updates/FileSystem.h"
+#include "updates/Format.h"
 #include "updates/Installer.h"
 #include "updates/PathRules.h"
 #include "updates/ReadAheadStream.h"
@@ -99,7 +100,8 @@ std::unordered_set<std::string_view> Installer::FetchPackAsync(
     const std::map<std::string, FileEntry>& to_fetch, Meter& meter, const std::stop_token& cancel) {
     const std::string local = FileSystem::Join(download_dir, pack.Sha256 + ".pack");
     Meter::FileBytes bytes(meter, pack.Name + " pack", pack.Size);
-    DownloadPinnedAsync("packs/" + pack.Sha256, local, pack.Size, pack.Sha256, bytes, cancel);
+    DownloadPinnedAsync(Format::PackPath(pack.Sha256), local, pack.Size, pack.Sha256, bytes,
+                        cancel);
 
     // The token is looked at before every read of the file, so that a cancel
     // ends the decoder and the tar reader above it promptly.

@@ -197,7 +197,7 @@ std::vector<PackRef> WritePacks(const std::string& root, const ReleaseFiles& rel
         }
         const Bytes pack = MakeTarZst(items);
         const std::string sha = Sha256Hex(pack);
-        WriteServerFile(root, "packs/" + sha, pack);
+        WriteServerFile(root, Format::PackPath(sha), pack);
         packs.push_back({"pack-" + std::to_string(k + 1), sha,
                          static_cast<std::int64_t>(pack.size()),
                          static_cast<std::int32_t>(items.size()), unpacked});

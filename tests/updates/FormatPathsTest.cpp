@@ -10,6 +10,7 @@ TEST(FormatPathsTest, ServerLayout) {
     EXPECT_EQ(Format::ChannelPath("stable"), "channels/stable.json");
     EXPECT_EQ(Format::SignaturePath("stable"), "channels/stable.json.sig");
     EXPECT_EQ(Format::ObjectPath(digest), "objects/ab/" + digest);
+    EXPECT_EQ(Format::PackPath(digest), "packs/" + digest);
     EXPECT_EQ(Format::ManifestPath("2024.5.17.1", "win-x64"),
               "releases/2024.5.17.1/win-x64.json.zst");
     EXPECT_EQ(Format::DeltaPath("2024.5.17.1", "win-x64", "2024.5.10.3"),
