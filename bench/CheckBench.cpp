@@ -13,9 +13,9 @@
 #include "support/ReleaseBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestSigner.h"
-#include "updates/Decimal.h"
-#include "updates/HttpSource.h"
-#include "updates/Installer.h"
+#include "updates/base/Decimal.h"
+#include "updates/install/Installer.h"
+#include "updates/transport/HttpSource.h"
 
 namespace aw::bench {
 namespace {

@@ -22,11 +22,11 @@
 #include "support/SampleData.h"
 #include "support/TempDir.h"
 #include "support/TestSigner.h"
-#include "updates/Decimal.h"
-#include "updates/FileSystem.h"
-#include "updates/Format.h"
-#include "updates/HttpSource.h"
-#include "updates/Installer.h"
+#include "updates/base/Decimal.h"
+#include "updates/format/Format.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/HttpSource.h"
 
 namespace aw::bench {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "updates/FormatJson.h"
+#include "updates/format/FormatJson.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "BenchSupport.h"
 #include "support/TempDir.h"
-#include "updates/Bytes.h"
-#include "updates/File.h"
-#include "updates/Hashing.h"
+#include "updates/base/Bytes.h"
+#include "updates/platform/File.h"
+#include "updates/trust/Hashing.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include "BenchSupport.h"
 #include "support/TempDir.h"
-#include "updates/Decimal.h"
-#include "updates/FileSystem.h"
-#include "updates/HttpSource.h"
-#include "updates/Installer.h"
-#include "updates/Sha256.h"
-#include "updates/Url.h"
+#include "updates/base/Decimal.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/HttpSource.h"
+#include "updates/transport/Url.h"
+#include "updates/trust/Sha256.h"
 
 namespace aw::bench {
 namespace {

@@ -15,10 +15,10 @@
 #include "BenchSupport.h"
 #include "support/FakeUpdateServer.h"
 #include "support/TempDir.h"
-#include "updates/Decimal.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/HttpSource.h"
+#include "updates/base/Decimal.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/HttpSource.h"
 
 namespace aw::bench {
 namespace {

@@ -9,9 +9,9 @@
 #include "BenchSupport.h"
 #include "support/SampleData.h"
 #include "support/TempDir.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/Zstd.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/Zstd.h"
 
 namespace aw::bench {
 namespace {

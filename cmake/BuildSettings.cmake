@@ -33,4 +33,4 @@ if(AW_RELEASE_PUBLIC_KEY STREQUAL AW_DEVELOPMENT_PUBLIC_KEY)
 endif()
 
 configure_file("${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in"
-               "${CMAKE_BINARY_DIR}/generated/updates/BuildSettings.h" @ONLY)
+               "${CMAKE_BINARY_DIR}/generated/updates/base/BuildSettings.h" @ONLY)

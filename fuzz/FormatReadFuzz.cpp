@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "updates/Errors.h"
-#include "updates/FormatJson.h"
+#include "updates/base/Errors.h"
+#include "updates/format/FormatJson.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "updates/Errors.h"
-#include "updates/PathRules.h"
-#include "updates/Unicode.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
+#include "updates/trust/PathRules.h"
 
 namespace {
 

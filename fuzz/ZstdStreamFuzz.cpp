@@ -27,9 +27,9 @@
 #include <string>
 #include <typeinfo>
 
-#include "updates/Errors.h"
-#include "updates/TarReader.h"
-#include "updates/Zstd.h"
+#include "updates/base/Errors.h"
+#include "updates/trust/TarReader.h"
+#include "updates/trust/Zstd.h"
 
 namespace {
 

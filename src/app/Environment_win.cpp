@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#include "updates/WideText.h"
+#include "updates/platform/WideText.h"
 
 namespace aw::Environment {
 

@@ -13,9 +13,9 @@
 
 #include "core/Text.h"
 #include "core/UpdateAddress.h"
-#include "updates/IReleaseSource.h"
-#include "updates/InstallProgress.h"
-#include "updates/Installer.h"
+#include "updates/format/InstallProgress.h"
+#include "updates/install/Installer.h"
+#include "updates/transport/IReleaseSource.h"
 
 // The console mode: its command line, its exit codes and its output lines.
 namespace aw::Headless {

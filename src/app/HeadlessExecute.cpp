@@ -2,10 +2,10 @@
 #include "app/InterruptHandler.h"
 #include "app/Program.h"
 #include "app/Setup.h"
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/SelfUpdate.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/launch/SelfUpdate.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::Headless {
 

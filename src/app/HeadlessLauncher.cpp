@@ -3,11 +3,11 @@
 
 #include "app/Headless.h"
 #include "app/Program.h"
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/SelfUpdate.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/launch/SelfUpdate.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::Headless {
 

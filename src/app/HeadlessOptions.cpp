@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "app/Headless.h"
-#include "updates/BuildSettings.h"
+#include "updates/base/BuildSettings.h"
 
 namespace aw::Headless {
 

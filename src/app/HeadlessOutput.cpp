@@ -4,7 +4,7 @@
 
 #include "app/Headless.h"
 #include "app/StandardOutput.h"
-#include "updates/LineEnd.h"
+#include "updates/base/LineEnd.h"
 
 namespace aw::Headless {
 

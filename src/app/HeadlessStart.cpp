@@ -1,9 +1,9 @@
 #include "app/Headless.h"
-#include "updates/Cancellation.h"
-#include "updates/ClientLauncher.h"
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/Installer.h"
+#include "updates/base/Cancellation.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/install/Installer.h"
+#include "updates/launch/ClientLauncher.h"
 
 namespace aw::Headless {
 

@@ -1,11 +1,11 @@
 #include <chrono>
 
 #include "app/Headless.h"
-#include "updates/Cancellation.h"
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/FolderLock.h"
-#include "updates/RunningClients.h"
+#include "updates/base/Cancellation.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/install/FolderLock.h"
+#include "updates/launch/RunningClients.h"
 
 namespace aw::Headless {
 

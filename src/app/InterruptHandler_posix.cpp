@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <thread>
 
-#include "updates/Errors.h"
-#include "updates/WakeEvent.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/WakeEvent.h"
 
 namespace aw {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw {
 

@@ -4,10 +4,10 @@
 
 #include "app/ThisExecutable.h"
 #include "core/LauncherSettings.h"
-#include "updates/BuildSettings.h"
-#include "updates/FileSystem.h"
-#include "updates/LauncherVersion.h"
-#include "updates/SelfUpdate.h"
+#include "updates/base/BuildSettings.h"
+#include "updates/format/LauncherVersion.h"
+#include "updates/launch/SelfUpdate.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 

@@ -2,8 +2,8 @@
 #include <thread>
 
 #include "app/Program.h"
-#include "updates/Errors.h"
-#include "updates/SelfUpdate.h"
+#include "updates/base/Errors.h"
+#include "updates/launch/SelfUpdate.h"
 
 namespace aw {
 

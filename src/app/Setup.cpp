@@ -4,10 +4,10 @@
 
 #include "app/Headless.h"
 #include "app/Program.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/FirstRun.h"
-#include "updates/SelfUpdate.h"
+#include "updates/base/Errors.h"
+#include "updates/launch/FirstRun.h"
+#include "updates/launch/SelfUpdate.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::Setup {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "updates/FirstRunPlan.h"
-#include "updates/Streams.h"
+#include "updates/base/Streams.h"
+#include "updates/launch/FirstRunPlan.h"
 
 // The launcher's first start: acting on the first-run decision (installing
 // this build into the per-user folder or finding an installed copy there),

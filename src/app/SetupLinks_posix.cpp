@@ -1,5 +1,5 @@
 #include "app/Setup.h"
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw::Setup {
 

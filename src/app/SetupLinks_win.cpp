@@ -7,8 +7,8 @@
 #include "app/Headless.h"
 #include "app/Setup.h"
 #include "app/Shortcut.h"
-#include "updates/FileSystem.h"
-#include "updates/WideText.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/platform/WideText.h"
 
 namespace aw::Setup {
 

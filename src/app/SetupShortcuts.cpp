@@ -1,10 +1,10 @@
 #include "app/Headless.h"
 #include "app/Resources.h"
 #include "app/Setup.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/FirstRun.h"
-#include "updates/UserFolders.h"
+#include "updates/base/Errors.h"
+#include "updates/launch/FirstRun.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/platform/UserFolders.h"
 
 namespace aw::Setup {
 

@@ -1,6 +1,6 @@
 #include "app/Setup.h"
 #include "app/StandardOutput.h"
-#include "updates/LineEnd.h"
+#include "updates/base/LineEnd.h"
 
 namespace aw::Setup {
 

@@ -4,8 +4,8 @@
 
 #include "app/Setup.h"
 #include "app/StandardOutput.h"
-#include "updates/LineEnd.h"
-#include "updates/WideText.h"
+#include "updates/base/LineEnd.h"
+#include "updates/platform/WideText.h"
 
 namespace aw::Setup {
 

@@ -7,9 +7,9 @@
 #include <charconv>
 #include <cstdint>
 
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/WideText.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/platform/WideText.h"
 
 namespace aw::Shortcut {
 

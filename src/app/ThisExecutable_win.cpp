@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "updates/WideText.h"
+#include "updates/platform/WideText.h"
 
 namespace aw::ThisExecutable {
 

@@ -5,7 +5,7 @@
 
 #include "app/Program.h"
 #include "app/StandardOutput.h"
-#include "updates/LineEnd.h"
+#include "updates/base/LineEnd.h"
 
 int main(int argc, char** argv) {
     try {

@@ -1,9 +1,9 @@
 #include "core/LauncherSettings.h"
 
 #include "core/SettingsJson.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/Unicode.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "updates/BuildSettings.h"
+#include "updates/base/BuildSettings.h"
 
 namespace aw {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "updates/Decimal.h"
+#include "updates/base/Decimal.h"
 
 namespace aw::LocalTime {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "updates/DateTimeOffset.h"
+#include "updates/base/DateTimeOffset.h"
 
 namespace aw::LocalTime {
 

@@ -1,10 +1,10 @@
 #include "core/LogFile.h"
 
-#include "updates/Bytes.h"
-#include "updates/Errors.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/LineEnd.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Errors.h"
+#include "updates/base/LineEnd.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 

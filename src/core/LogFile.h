@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/LocalTime.h"
-#include "updates/BuildSettings.h"
-#include "updates/DateTimeOffset.h"
+#include "updates/base/BuildSettings.h"
+#include "updates/base/DateTimeOffset.h"
 
 namespace aw {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "updates/InstallProgress.h"
+#include "updates/format/InstallProgress.h"
 
 namespace aw {
 

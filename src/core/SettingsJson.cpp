@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "updates/JsonMapping.h"
-#include "updates/JsonReader.h"
-#include "updates/JsonWriter.h"
-#include "updates/Unicode.h"
+#include "updates/base/Unicode.h"
+#include "updates/format/JsonMapping.h"
+#include "updates/format/JsonReader.h"
+#include "updates/format/JsonWriter.h"
 
 namespace aw {
 

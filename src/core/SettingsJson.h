@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/LauncherSettings.h"
-#include "updates/Bytes.h"
-#include "updates/LineEnd.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/LineEnd.h"
 
 // The JSON form of launcher.json: one object with "installFolder" and
 // "updateUrl", in that order, each left out when it is none; no "schema".

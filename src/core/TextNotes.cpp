@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "core/Text.h"
-#include "updates/Unicode.h"
+#include "updates/base/Unicode.h"
 
 namespace aw::Text {
 

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "core/LauncherSettings.h"
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/FallbackSource.h"
-#include "updates/HttpSource.h"
-#include "updates/Unicode.h"
-#include "updates/UpdateServer.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
+#include "updates/transport/FallbackSource.h"
+#include "updates/transport/HttpSource.h"
+#include "updates/transport/UpdateServer.h"
 
 namespace aw {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "updates/ChannelFile.h"
-#include "updates/IReleaseSource.h"
-#include "updates/Url.h"
+#include "updates/format/ChannelFile.h"
+#include "updates/transport/IReleaseSource.h"
+#include "updates/transport/Url.h"
 
 namespace aw {
 

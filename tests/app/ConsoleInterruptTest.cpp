@@ -9,8 +9,8 @@
 #include "support/ConsoleFixture.h"
 #include "support/ProcessProbe.h"
 #include "support/SampleData.h"
-#include "updates/FileSystem.h"
-#include "updates/Installer.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

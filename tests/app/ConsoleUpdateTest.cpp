@@ -11,11 +11,11 @@
 #include "support/ProcessProbe.h"
 #include "support/TestPrograms.h"
 #include "support/TestSigner.h"
-#include "updates/ClientLauncher.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/FolderLock.h"
-#include "updates/Installer.h"
+#include "updates/base/Errors.h"
+#include "updates/install/FolderLock.h"
+#include "updates/install/Installer.h"
+#include "updates/launch/ClientLauncher.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

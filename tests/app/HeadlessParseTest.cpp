@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/Headless.h"
-#include "updates/BuildSettings.h"
+#include "updates/base/BuildSettings.h"
 
 namespace aw {
 namespace {

@@ -10,7 +10,7 @@
 #include "support/ProgramReport.h"
 #include "support/ReleaseBuilder.h"
 #include "support/TestPrograms.h"
-#include "updates/FileSystem.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

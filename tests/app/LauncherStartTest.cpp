@@ -10,9 +10,9 @@
 #include "app/Headless.h"
 #include "support/LauncherFixture.h"
 #include "support/ProcessProbe.h"
-#include "updates/BuildSettings.h"
-#include "updates/FileSystem.h"
-#include "updates/FirstRun.h"
+#include "updates/base/BuildSettings.h"
+#include "updates/launch/FirstRun.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "support/ExpectThrows.h"
 #include "support/TempDir.h"
-#include "updates/BuildSettings.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/UpdateServer.h"
+#include "updates/base/BuildSettings.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/UpdateServer.h"
 
 namespace aw {
 namespace {

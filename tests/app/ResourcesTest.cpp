@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "updates/FileSystem.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

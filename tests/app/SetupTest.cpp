@@ -12,9 +12,9 @@
 #include "support/ExpectThrows.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/FirstRun.h"
+#include "updates/base/Errors.h"
+#include "updates/launch/FirstRun.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

@@ -10,8 +10,8 @@
 #include "support/ExpectThrows.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

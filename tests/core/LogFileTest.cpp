@@ -9,7 +9,7 @@
 #include "support/FileText.h"
 #include "support/TempDir.h"
 #include "support/Times.h"
-#include "updates/FileSystem.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

@@ -10,11 +10,11 @@
 #include "support/ExpectThrows.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
-#include "updates/Errors.h"
-#include "updates/FallbackSource.h"
-#include "updates/FileSystem.h"
-#include "updates/HttpSource.h"
-#include "updates/UpdateServer.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/FallbackSource.h"
+#include "updates/transport/HttpSource.h"
+#include "updates/transport/UpdateServer.h"
 
 namespace aw {
 namespace {

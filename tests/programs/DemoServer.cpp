@@ -11,9 +11,9 @@
 #include "support/FakeUpdateServer.h"
 #include "support/ReleaseBuilder.h"
 #include "support/SampleData.h"
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 
 namespace {
 

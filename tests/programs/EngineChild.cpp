@@ -7,15 +7,15 @@
 
 #include "ProgramEnvironment.h"
 #include "support/TestSigner.h"
-#include "updates/Bytes.h"
-#include "updates/Errors.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/FolderLock.h"
-#include "updates/HttpSource.h"
-#include "updates/Installer.h"
-#include "updates/StepHook.h"
-#include "updates/Url.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Errors.h"
+#include "updates/install/FolderLock.h"
+#include "updates/install/Installer.h"
+#include "updates/install/StepHook.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/HttpSource.h"
+#include "updates/transport/Url.h"
 
 namespace aw::StepHook {
 

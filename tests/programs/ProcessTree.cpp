@@ -3,7 +3,7 @@
 
 #include "ProgramEnvironment.h"
 #include "support/ProgramReport.h"
-#include "updates/Process.h"
+#include "updates/platform/Process.h"
 
 int main(int argc, char** argv) {
     using namespace aw::test::programs;

@@ -3,8 +3,8 @@
 
 #include "ProgramEnvironment.h"
 #include "support/ProgramReport.h"
-#include "updates/FileSystem.h"
-#include "updates/SelfUpdate.h"
+#include "updates/launch/SelfUpdate.h"
+#include "updates/platform/FileSystem.h"
 
 int main(int argc, char** argv) {
     using namespace aw::test::programs;

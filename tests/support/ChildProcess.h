@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "updates/Process.h"
+#include "updates/platform/Process.h"
 
 namespace aw::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "updates/InstallProgress.h"
+#include "updates/format/InstallProgress.h"
 
 namespace aw::test {
 

@@ -13,12 +13,12 @@
 #include "support/FakeUpdateServer.h"
 #include "support/LauncherFixture.h"
 #include "support/ReleaseBuilder.h"
-#include "updates/FileSystem.h"
-#include "updates/Format.h"
-#include "updates/HttpSource.h"
-#include "updates/Installer.h"
-#include "updates/UpdatePlan.h"
-#include "updates/Url.h"
+#include "updates/format/Format.h"
+#include "updates/format/UpdatePlan.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/HttpSource.h"
+#include "updates/transport/Url.h"
 
 namespace aw::test {
 

@@ -16,9 +16,9 @@
 #include "support/LoopbackSockets.h"
 #include "support/TempDir.h"
 #include "support/TestCertificate.h"
-#include "updates/Decimal.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Decimal.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::test {
 

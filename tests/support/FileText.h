@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "updates/Bytes.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Bytes.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::test {
 

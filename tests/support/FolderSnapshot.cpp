@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "support/FileText.h"
-#include "updates/Bytes.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Bytes.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::test {
 

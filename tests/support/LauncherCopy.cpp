@@ -6,7 +6,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/ProcessProbe.h"
-#include "updates/FileSystem.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::test {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "updates/Process.h"
+#include "updates/platform/Process.h"
 
 namespace aw::test {
 

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "updates/Bytes.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::test {
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "support/ProcessProbe.h"
-#include "updates/Bytes.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Bytes.h"
+#include "updates/platform/FileSystem.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "updates/FormatJson.h"
+#include "updates/format/FormatJson.h"
 
 namespace aw::test {
 

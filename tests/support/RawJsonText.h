@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "updates/RawJson.h"
+#include "updates/format/RawJson.h"
 
 namespace aw::test {
 

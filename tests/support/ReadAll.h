@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "updates/Bytes.h"
-#include "updates/Streams.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Streams.h"
 
 namespace aw::test {
 

@@ -9,11 +9,11 @@
 #include "support/ParallelFor.h"
 #include "support/TarBuilder.h"
 #include "support/ZstdEncode.h"
-#include "updates/DateTimeText.h"
-#include "updates/FileSystem.h"
-#include "updates/Format.h"
-#include "updates/FormatJson.h"
-#include "updates/Sha256.h"
+#include "updates/base/DateTimeText.h"
+#include "updates/format/Format.h"
+#include "updates/format/FormatJson.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/Sha256.h"
 
 namespace aw::test {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "support/ReleaseTree.h"
 #include "support/TestSigner.h"
-#include "updates/Bytes.h"
-#include "updates/ChannelFile.h"
-#include "updates/Manifest.h"
-#include "updates/RawJson.h"
+#include "updates/base/Bytes.h"
+#include "updates/format/ChannelFile.h"
+#include "updates/format/Manifest.h"
+#include "updates/format/RawJson.h"
 
 namespace aw::test {
 

@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "updates/DateTimeOffset.h"
-#include "updates/FileSystem.h"
-#include "updates/FormatJson.h"
-#include "updates/Installer.h"
-#include "updates/PathRules.h"
+#include "updates/base/DateTimeOffset.h"
+#include "updates/format/FormatJson.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/PathRules.h"
 
 namespace aw::test {
 

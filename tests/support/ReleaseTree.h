@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "updates/ChannelFile.h"
-#include "updates/FileEntry.h"
-#include "updates/InstalledState.h"
-#include "updates/Manifest.h"
+#include "updates/format/ChannelFile.h"
+#include "updates/format/FileEntry.h"
+#include "updates/format/InstalledState.h"
+#include "updates/format/Manifest.h"
 
 namespace aw::test {
 

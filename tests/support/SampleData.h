@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "updates/Bytes.h"
+#include "updates/base/Bytes.h"
 
 namespace aw::test {
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw::test {
 

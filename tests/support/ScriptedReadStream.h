@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <exception>
 
-#include "updates/Bytes.h"
-#include "updates/Streams.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Streams.h"
 
 namespace aw::test {
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "support/ZstdEncode.h"
-#include "updates/Utf8LocaleScope.h"
+#include "updates/platform/Utf8LocaleScope.h"
 
 namespace aw::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "updates/Bytes.h"
+#include "updates/base/Bytes.h"
 
 namespace aw::test {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw::test {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "updates/Base64.h"
+#include "updates/trust/Base64.h"
 
 namespace aw::test {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "updates/Bytes.h"
-#include "updates/SignatureFile.h"
-#include "updates/Signing.h"
+#include "updates/base/Bytes.h"
+#include "updates/format/SignatureFile.h"
+#include "updates/trust/Signing.h"
 
 struct evp_pkey_st;
 

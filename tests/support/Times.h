@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/LocalTime.h"
-#include "updates/DateTimeOffset.h"
+#include "updates/base/DateTimeOffset.h"
 
 namespace aw::test {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "updates/Bytes.h"
+#include "updates/base/Bytes.h"
 
 struct ZSTD_CCtx_s;
 

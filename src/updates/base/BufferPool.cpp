@@ -1,4 +1,4 @@
-#include "updates/BufferPool.h"
+#include "updates/base/BufferPool.h"
 
 namespace aw {
 

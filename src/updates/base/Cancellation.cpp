@@ -1,4 +1,4 @@
-#include "updates/Cancellation.h"
+#include "updates/base/Cancellation.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw {
 

@@ -1,4 +1,4 @@
-#include "updates/DateTimeOffset.h"
+#include "updates/base/DateTimeOffset.h"
 
 #include <chrono>
 

@@ -1,10 +1,10 @@
-#include "updates/DateTimeText.h"
+#include "updates/base/DateTimeText.h"
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 
-#include "updates/Decimal.h"
+#include "updates/base/Decimal.h"
 
 namespace aw::DateTimeText {
 

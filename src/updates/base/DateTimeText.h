@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "updates/DateTimeOffset.h"
+#include "updates/base/DateTimeOffset.h"
 
 // The text form of date-times in the update files. Culture-independent: ASCII
 // digits and the Gregorian calendar, whatever the machine's settings.

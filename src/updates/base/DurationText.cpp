@@ -1,6 +1,6 @@
-#include "updates/DurationText.h"
+#include "updates/base/DurationText.h"
 
-#include "updates/Decimal.h"
+#include "updates/base/Decimal.h"
 
 namespace aw {
 

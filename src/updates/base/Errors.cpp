@@ -1,8 +1,8 @@
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 #include <algorithm>
 
-#include "updates/Decimal.h"
+#include "updates/base/Decimal.h"
 
 namespace aw {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "updates/BuildSettings.h"
+#include "updates/base/BuildSettings.h"
 
 namespace aw {
 

@@ -1,4 +1,4 @@
-#include "updates/Parallel.h"
+#include "updates/base/Parallel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "updates/Cancellation.h"
-#include "updates/Errors.h"
+#include "updates/base/Cancellation.h"
+#include "updates/base/Errors.h"
 
 namespace aw::Parallel {
 

@@ -1,4 +1,4 @@
-#include "updates/ReadAheadStream.h"
+#include "updates/base/ReadAheadStream.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "updates/Bytes.h"
+#include "updates/base/Bytes.h"
 
 namespace aw {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "updates/Streams.h"
+#include "updates/base/Streams.h"
 
 namespace aw {
 

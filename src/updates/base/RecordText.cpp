@@ -1,8 +1,8 @@
-#include "updates/RecordText.h"
+#include "updates/base/RecordText.h"
 
 #include <utility>
 
-#include "updates/Decimal.h"
+#include "updates/base/Decimal.h"
 
 namespace aw {
 

@@ -1,10 +1,10 @@
-#include "updates/Streams.h"
+#include "updates/base/Streams.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "updates/Cancellation.h"
+#include "updates/base/Cancellation.h"
 
 namespace aw {
 

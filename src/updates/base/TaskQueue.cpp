@@ -1,4 +1,4 @@
-#include "updates/TaskQueue.h"
+#include "updates/base/TaskQueue.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "updates/Cancellation.h"
-#include "updates/Errors.h"
+#include "updates/base/Cancellation.h"
+#include "updates/base/Errors.h"
 
 namespace aw {
 

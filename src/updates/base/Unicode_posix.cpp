@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "updates/Errors.h"
-#include "updates/Unicode.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
 
 namespace aw::Unicode {
 

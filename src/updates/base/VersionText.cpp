@@ -1,4 +1,4 @@
-#include "updates/VersionText.h"
+#include "updates/base/VersionText.h"
 
 namespace aw::VersionText {
 

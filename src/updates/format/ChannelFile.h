@@ -6,10 +6,10 @@
 
 #include <tsl/ordered_map.h>
 
-#include "updates/DateTimeOffset.h"
-#include "updates/FileRef.h"
-#include "updates/LauncherRelease.h"
-#include "updates/RawJson.h"
+#include "updates/base/DateTimeOffset.h"
+#include "updates/format/FileRef.h"
+#include "updates/format/LauncherRelease.h"
+#include "updates/format/RawJson.h"
 
 namespace aw {
 

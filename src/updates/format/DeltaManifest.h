@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "updates/FileEntry.h"
+#include "updates/format/FileEntry.h"
 
 namespace aw {
 

@@ -1,4 +1,4 @@
-#include "updates/FileEntry.h"
+#include "updates/format/FileEntry.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "updates/Format.h"
+#include "updates/format/Format.h"
 
 namespace aw::Format {
 

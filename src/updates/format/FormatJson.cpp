@@ -1,10 +1,10 @@
-#include "updates/FormatJson.h"
+#include "updates/format/FormatJson.h"
 
-#include "updates/JsonMapping.h"
-#include "updates/JsonRawValue.h"
-#include "updates/JsonReader.h"
-#include "updates/JsonWriter.h"
-#include "updates/LineEnd.h"
+#include "updates/base/LineEnd.h"
+#include "updates/format/JsonMapping.h"
+#include "updates/format/JsonRawValue.h"
+#include "updates/format/JsonReader.h"
+#include "updates/format/JsonWriter.h"
 
 namespace aw {
 

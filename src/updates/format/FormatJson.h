@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "updates/Bytes.h"
-#include "updates/ChannelFile.h"
-#include "updates/DeltaManifest.h"
-#include "updates/InstalledState.h"
-#include "updates/Journal.h"
-#include "updates/LoginFile.h"
-#include "updates/Manifest.h"
-#include "updates/SignatureFile.h"
+#include "updates/base/Bytes.h"
+#include "updates/format/ChannelFile.h"
+#include "updates/format/DeltaManifest.h"
+#include "updates/format/InstalledState.h"
+#include "updates/format/Journal.h"
+#include "updates/format/LoginFile.h"
+#include "updates/format/Manifest.h"
+#include "updates/format/SignatureFile.h"
 
 // The JSON form of every update file: the channel file, its signature file,
 // manifests and delta manifests from the server; installed.json, journal.json,

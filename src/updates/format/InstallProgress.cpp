@@ -1,6 +1,6 @@
-#include "updates/InstallProgress.h"
+#include "updates/format/InstallProgress.h"
 
-#include "updates/RecordText.h"
+#include "updates/base/RecordText.h"
 
 namespace aw {
 

@@ -1,6 +1,6 @@
-#include "updates/InstallReport.h"
+#include "updates/format/InstallReport.h"
 
-#include "updates/RecordText.h"
+#include "updates/base/RecordText.h"
 
 namespace aw {
 

@@ -1,7 +1,7 @@
-#include "updates/InstalledState.h"
+#include "updates/format/InstalledState.h"
 
-#include "updates/DateTimeText.h"
-#include "updates/RecordText.h"
+#include "updates/base/DateTimeText.h"
+#include "updates/base/RecordText.h"
 
 namespace aw {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "updates/DateTimeOffset.h"
-#include "updates/FileEntry.h"
+#include "updates/base/DateTimeOffset.h"
+#include "updates/format/FileEntry.h"
 
 namespace aw {
 

@@ -1,6 +1,6 @@
-#include "updates/Journal.h"
+#include "updates/format/Journal.h"
 
-#include "updates/RecordText.h"
+#include "updates/base/RecordText.h"
 
 namespace aw {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "updates/InstalledState.h"
-#include "updates/JournalStep.h"
+#include "updates/format/InstalledState.h"
+#include "updates/format/JournalStep.h"
 
 namespace aw {
 

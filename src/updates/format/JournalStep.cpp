@@ -1,6 +1,6 @@
-#include "updates/JournalStep.h"
+#include "updates/format/JournalStep.h"
 
-#include "updates/RecordText.h"
+#include "updates/base/RecordText.h"
 
 namespace aw {
 

@@ -12,10 +12,10 @@
 
 #include <tsl/ordered_map.h>
 
-#include "updates/DateTimeOffset.h"
-#include "updates/DateTimeText.h"
-#include "updates/JsonReader.h"
-#include "updates/JsonWriter.h"
+#include "updates/base/DateTimeOffset.h"
+#include "updates/base/DateTimeText.h"
+#include "updates/format/JsonReader.h"
+#include "updates/format/JsonWriter.h"
 
 // How each kind of C++ value of the update files maps to JSON, for reading
 // (JsonValueOps, see JsonReader.h) and writing (JsonWriter). JsonType<V> holds

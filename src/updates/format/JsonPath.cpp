@@ -1,9 +1,9 @@
-#include "updates/JsonPath.h"
+#include "updates/format/JsonPath.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "updates/Decimal.h"
+#include "updates/base/Decimal.h"
 
 namespace aw::JsonPath {
 

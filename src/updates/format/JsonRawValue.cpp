@@ -1,4 +1,4 @@
-#include "updates/JsonRawValue.h"
+#include "updates/format/JsonRawValue.h"
 
 namespace aw {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "updates/JsonMapping.h"
-#include "updates/RawJson.h"
+#include "updates/format/JsonMapping.h"
+#include "updates/format/RawJson.h"
 
 namespace aw {
 

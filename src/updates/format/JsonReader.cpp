@@ -1,4 +1,4 @@
-#include "updates/JsonReader.h"
+#include "updates/format/JsonReader.h"
 
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "updates/Bytes.h"
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/JsonPath.h"
-#include "updates/Unicode.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
+#include "updates/format/JsonPath.h"
 
 namespace aw {
 

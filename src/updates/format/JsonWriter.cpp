@@ -1,10 +1,10 @@
-#include "updates/JsonWriter.h"
+#include "updates/format/JsonWriter.h"
 
 #include <algorithm>
 #include <array>
 
-#include "updates/Decimal.h"
-#include "updates/Unicode.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Unicode.h"
 
 namespace aw {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "updates/Bytes.h"
+#include "updates/base/Bytes.h"
 
 namespace aw {
 

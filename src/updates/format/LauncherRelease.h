@@ -4,7 +4,7 @@
 
 #include <tsl/ordered_map.h>
 
-#include "updates/FileRef.h"
+#include "updates/format/FileRef.h"
 
 namespace aw {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "updates/FileRef.h"
+#include "updates/format/FileRef.h"
 
 namespace aw {
 

@@ -1,6 +1,6 @@
-#include "updates/LauncherVersion.h"
+#include "updates/format/LauncherVersion.h"
 
-#include "updates/VersionText.h"
+#include "updates/base/VersionText.h"
 
 namespace aw {
 

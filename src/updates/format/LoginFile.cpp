@@ -1,6 +1,6 @@
-#include "updates/LoginFile.h"
+#include "updates/format/LoginFile.h"
 
-#include "updates/RecordText.h"
+#include "updates/base/RecordText.h"
 
 namespace aw {
 

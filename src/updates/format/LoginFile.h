@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "updates/LoginValues.h"
+#include "updates/format/LoginValues.h"
 
 namespace aw {
 

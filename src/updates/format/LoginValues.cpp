@@ -1,6 +1,6 @@
-#include "updates/LoginValues.h"
+#include "updates/format/LoginValues.h"
 
-#include "updates/RecordText.h"
+#include "updates/base/RecordText.h"
 
 namespace aw {
 

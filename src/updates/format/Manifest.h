@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "updates/FileEntry.h"
-#include "updates/PackRef.h"
+#include "updates/format/FileEntry.h"
+#include "updates/format/PackRef.h"
 
 namespace aw {
 

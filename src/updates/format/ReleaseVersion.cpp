@@ -1,6 +1,6 @@
-#include "updates/ReleaseVersion.h"
+#include "updates/format/ReleaseVersion.h"
 
-#include "updates/VersionText.h"
+#include "updates/base/VersionText.h"
 
 namespace aw {
 

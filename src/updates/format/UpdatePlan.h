@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "updates/ChannelFile.h"
-#include "updates/FileEntry.h"
-#include "updates/InstalledState.h"
-#include "updates/PackRef.h"
+#include "updates/format/ChannelFile.h"
+#include "updates/format/FileEntry.h"
+#include "updates/format/InstalledState.h"
+#include "updates/format/PackRef.h"
 
 namespace aw {
 

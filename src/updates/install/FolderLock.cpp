@@ -1,8 +1,8 @@
-#include "updates/FolderLock.h"
+#include "updates/install/FolderLock.h"
 
 #include <utility>
 
-#include "updates/FileSystem.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "updates/Errors.h"
-#include "updates/FolderLock.h"
+#include "updates/base/Errors.h"
+#include "updates/install/FolderLock.h"
 
 namespace aw {
 

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "updates/Errors.h"
-#include "updates/FolderLock.h"
-#include "updates/WideText.h"
+#include "updates/base/Errors.h"
+#include "updates/install/FolderLock.h"
+#include "updates/platform/WideText.h"
 
 namespace aw {
 

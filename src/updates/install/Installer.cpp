@@ -1,9 +1,9 @@
-#include "updates/Installer.h"
+#include "updates/install/Installer.h"
 
 #include <utility>
 
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 

@@ -13,21 +13,21 @@
 #include <unordered_set>
 #include <vector>
 
-#include "updates/Bytes.h"
-#include "updates/ChannelFile.h"
-#include "updates/FileEntry.h"
-#include "updates/FileRef.h"
-#include "updates/IReleaseSource.h"
-#include "updates/InstallProgress.h"
-#include "updates/InstallReport.h"
-#include "updates/InstalledState.h"
-#include "updates/Journal.h"
-#include "updates/LogSink.h"
-#include "updates/Manifest.h"
-#include "updates/PackRef.h"
-#include "updates/Signing.h"
-#include "updates/Streams.h"
-#include "updates/UpdatePlan.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/LogSink.h"
+#include "updates/base/Streams.h"
+#include "updates/format/ChannelFile.h"
+#include "updates/format/FileEntry.h"
+#include "updates/format/FileRef.h"
+#include "updates/format/InstallProgress.h"
+#include "updates/format/InstallReport.h"
+#include "updates/format/InstalledState.h"
+#include "updates/format/Journal.h"
+#include "updates/format/Manifest.h"
+#include "updates/format/PackRef.h"
+#include "updates/format/UpdatePlan.h"
+#include "updates/transport/IReleaseSource.h"
+#include "updates/trust/Signing.h"
 
 namespace aw {
 

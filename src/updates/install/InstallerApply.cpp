@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "updates/DateTimeOffset.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/Installer.h"
-#include "updates/PathRules.h"
+#include "updates/base/DateTimeOffset.h"
+#include "updates/base/Errors.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/PathRules.h"
 
 namespace aw {
 

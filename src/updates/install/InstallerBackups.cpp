@@ -2,8 +2,8 @@
 #include <chrono>
 #include <vector>
 
-#include "updates/FileSystem.h"
-#include "updates/Installer.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 

@@ -1,13 +1,13 @@
-#include "updates/Cancellation.h"
-#include "updates/DurationText.h"
-#include "updates/Errors.h"
-#include "updates/FallbackSource.h"
-#include "updates/Format.h"
-#include "updates/FormatJson.h"
-#include "updates/Installer.h"
-#include "updates/Sha256.h"
-#include "updates/Unicode.h"
-#include "updates/Validate.h"
+#include "updates/base/Cancellation.h"
+#include "updates/base/DurationText.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
+#include "updates/format/Format.h"
+#include "updates/format/FormatJson.h"
+#include "updates/install/Installer.h"
+#include "updates/transport/FallbackSource.h"
+#include "updates/trust/Sha256.h"
+#include "updates/trust/Validate.h"
 
 namespace aw {
 

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/FormatJson.h"
-#include "updates/Installer.h"
-#include "updates/Validate.h"
-#include "updates/Zstd.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/format/FormatJson.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/Validate.h"
+#include "updates/trust/Zstd.h"
 
 namespace aw {
 

@@ -3,16 +3,16 @@
 #include <mutex>
 #include <vector>
 
-#include "updates/BufferPool.h"
-#include "updates/Cancellation.h"
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/Installer.h"
-#include "updates/Parallel.h"
-#include "updates/PathRules.h"
-#include "updates/Sha256.h"
+#include "updates/base/BufferPool.h"
+#include "updates/base/Cancellation.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Parallel.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/PathRules.h"
+#include "updates/trust/Sha256.h"
 
 namespace aw {
 

@@ -4,10 +4,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "updates/FileSystem.h"
-#include "updates/Installer.h"
-#include "updates/Parallel.h"
-#include "updates/PathRules.h"
+#include "updates/base/Parallel.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/PathRules.h"
 
 namespace aw {
 

@@ -1,14 +1,14 @@
 #include <memory>
 #include <string>
 
-#include "updates/Errors.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/Format.h"
-#include "updates/Installer.h"
-#include "updates/PathRules.h"
-#include "updates/Sha256.h"
-#include "updates/Zstd.h"
+#include "updates/base/Errors.h"
+#include "updates/format/Format.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/PathRules.h"
+#include "updates/trust/Sha256.h"
+#include "updates/trust/Zstd.h"
 
 namespace aw {
 

@@ -1,6 +1,6 @@
-#include "updates/FileSystem.h"
-#include "updates/Hashing.h"
-#include "updates/Installer.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/Hashing.h"
 
 namespace aw {
 

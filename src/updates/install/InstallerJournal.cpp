@@ -1,12 +1,12 @@
 #include <unordered_set>
 
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/FormatJson.h"
-#include "updates/Installer.h"
-#include "updates/PathRules.h"
-#include "updates/ReleaseVersion.h"
-#include "updates/StepHook.h"
+#include "updates/base/Errors.h"
+#include "updates/format/FormatJson.h"
+#include "updates/format/ReleaseVersion.h"
+#include "updates/install/Installer.h"
+#include "updates/install/StepHook.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/PathRules.h"
 
 namespace aw {
 

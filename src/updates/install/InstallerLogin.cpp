@@ -1,6 +1,6 @@
-#include "updates/Errors.h"
-#include "updates/Installer.h"
-#include "updates/Login.h"
+#include "updates/base/Errors.h"
+#include "updates/install/Installer.h"
+#include "updates/install/Login.h"
 
 namespace aw {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "updates/Installer.h"
+#include "updates/install/Installer.h"
 
 namespace aw {
 

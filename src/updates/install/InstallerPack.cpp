@@ -2,17 +2,17 @@
 #include <string>
 #include <unordered_set>
 
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/Format.h"
-#include "updates/Installer.h"
-#include "updates/PathRules.h"
-#include "updates/ReadAheadStream.h"
-#include "updates/TarReader.h"
-#include "updates/TaskQueue.h"
-#include "updates/Zstd.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/base/ReadAheadStream.h"
+#include "updates/base/TaskQueue.h"
+#include "updates/format/Format.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/PathRules.h"
+#include "updates/trust/TarReader.h"
+#include "updates/trust/Zstd.h"
 
 namespace aw {
 

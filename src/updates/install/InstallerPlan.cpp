@@ -1,6 +1,6 @@
-#include "updates/FileSystem.h"
-#include "updates/Installer.h"
-#include "updates/PathRules.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/PathRules.h"
 
 namespace aw {
 

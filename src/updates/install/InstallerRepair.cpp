@@ -2,12 +2,12 @@
 #include <utility>
 #include <vector>
 
-#include "updates/Errors.h"
-#include "updates/FallbackSource.h"
-#include "updates/FileSystem.h"
-#include "updates/FolderLock.h"
-#include "updates/Installer.h"
-#include "updates/PathRules.h"
+#include "updates/base/Errors.h"
+#include "updates/install/FolderLock.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/FallbackSource.h"
+#include "updates/trust/PathRules.h"
 
 namespace aw {
 

@@ -1,14 +1,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "updates/DateTimeOffset.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/FolderLock.h"
-#include "updates/FormatJson.h"
-#include "updates/Installer.h"
-#include "updates/PathRules.h"
-#include "updates/ReleaseVersion.h"
+#include "updates/base/DateTimeOffset.h"
+#include "updates/base/Errors.h"
+#include "updates/format/FormatJson.h"
+#include "updates/format/ReleaseVersion.h"
+#include "updates/install/FolderLock.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/PathRules.h"
 
 namespace aw {
 

@@ -1,10 +1,10 @@
 #include <string_view>
 
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/FormatJson.h"
-#include "updates/Installer.h"
-#include "updates/ReleaseVersion.h"
+#include "updates/base/Errors.h"
+#include "updates/format/FormatJson.h"
+#include "updates/format/ReleaseVersion.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 

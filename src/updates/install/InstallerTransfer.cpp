@@ -1,13 +1,13 @@
 #include <memory>
 #include <string>
 
-#include "updates/Cancellation.h"
-#include "updates/Errors.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/Hashing.h"
-#include "updates/HashingWriter.h"
-#include "updates/Installer.h"
+#include "updates/base/Cancellation.h"
+#include "updates/base/Errors.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/Hashing.h"
+#include "updates/trust/HashingWriter.h"
 
 namespace aw {
 

@@ -1,12 +1,12 @@
-#include "updates/Login.h"
+#include "updates/install/Login.h"
 
 #include <algorithm>
 
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/FormatJson.h"
-#include "updates/Hashing.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/format/FormatJson.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/Hashing.h"
 
 namespace aw::Login {
 

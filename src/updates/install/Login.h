@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "updates/ChannelFile.h"
-#include "updates/LoginFile.h"
-#include "updates/LoginValues.h"
-#include "updates/RawJson.h"
+#include "updates/format/ChannelFile.h"
+#include "updates/format/LoginFile.h"
+#include "updates/format/LoginValues.h"
+#include "updates/format/RawJson.h"
 
 // The login values file ".aw/login.json" of a client folder: the values that
 // the signed channel file carries for each client version, copied where the

@@ -1,10 +1,10 @@
-#include "updates/ClientLauncher.h"
+#include "updates/launch/ClientLauncher.h"
 
-#include "updates/Bytes.h"
-#include "updates/Cancellation.h"
-#include "updates/FileSystem.h"
-#include "updates/Hex.h"
-#include "updates/SecureRandom.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Cancellation.h"
+#include "updates/base/Hex.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/platform/SecureRandom.h"
 
 namespace aw::ClientLauncher {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "updates/LaunchWatch.h"
-#include "updates/Process.h"
+#include "updates/launch/LaunchWatch.h"
+#include "updates/platform/Process.h"
 
 // Starting the game client from a client folder with a fresh launch token, and
 // watching it for an early exit. Free of shared state; the callers start one

@@ -1,14 +1,14 @@
-#include "updates/FirstRun.h"
+#include "updates/launch/FirstRun.h"
 
 #include <array>
 
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/Hashing.h"
-#include "updates/LauncherVersion.h"
-#include "updates/SelfUpdate.h"
-#include "updates/Unicode.h"
-#include "updates/UserFolders.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
+#include "updates/format/LauncherVersion.h"
+#include "updates/launch/SelfUpdate.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/platform/UserFolders.h"
+#include "updates/trust/Hashing.h"
 
 namespace aw::FirstRun {
 

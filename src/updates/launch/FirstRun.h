@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "updates/FirstRunPlan.h"
+#include "updates/launch/FirstRunPlan.h"
 
 // The first start of a launcher build: whether it installs itself into the
 // per-user folder, starts the copy installed there, or runs where it is; the

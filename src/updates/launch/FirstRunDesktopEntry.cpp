@@ -1,8 +1,8 @@
-#include "updates/FirstRun.h"
+#include "updates/launch/FirstRun.h"
 
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/Unicode.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::FirstRun {
 

@@ -1,11 +1,11 @@
-#include "updates/FirstRun.h"
+#include "updates/launch/FirstRun.h"
 
 #include <memory>
 
-#include "updates/Errors.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/SelfUpdate.h"
+#include "updates/base/Errors.h"
+#include "updates/launch/SelfUpdate.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::FirstRun {
 

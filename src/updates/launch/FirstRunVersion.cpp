@@ -1,9 +1,9 @@
-#include "updates/FirstRun.h"
+#include "updates/launch/FirstRun.h"
 
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/LauncherVersion.h"
-#include "updates/Process.h"
+#include "updates/base/Errors.h"
+#include "updates/format/LauncherVersion.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/platform/Process.h"
 
 namespace aw::FirstRun {
 

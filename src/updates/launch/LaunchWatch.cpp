@@ -1,7 +1,7 @@
-#include "updates/LaunchWatch.h"
+#include "updates/launch/LaunchWatch.h"
 
-#include "updates/Decimal.h"
-#include "updates/RecordText.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/RecordText.h"
 
 namespace aw {
 

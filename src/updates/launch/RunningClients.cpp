@@ -1,10 +1,10 @@
-#include "updates/RunningClients.h"
+#include "updates/launch/RunningClients.h"
 
 #include <algorithm>
 
-#include "updates/FileSystem.h"
-#include "updates/RecordText.h"
-#include "updates/Unicode.h"
+#include "updates/base/RecordText.h"
+#include "updates/base/Unicode.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::RunningClients {
 

@@ -1,4 +1,4 @@
-#include "updates/RunningClients.h"
+#include "updates/launch/RunningClients.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "updates/FileSystem.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::RunningClients {
 

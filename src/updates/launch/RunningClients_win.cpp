@@ -1,12 +1,12 @@
-#include "updates/RunningClients.h"
+#include "updates/launch/RunningClients.h"
 
 #include <psapi.h>
 #include <windows.h>
 
 #include <optional>
 
-#include "updates/Errors.h"
-#include "updates/WideText.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/WideText.h"
 
 namespace aw::RunningClients {
 

@@ -1,14 +1,14 @@
-#include "updates/SelfUpdate.h"
+#include "updates/launch/SelfUpdate.h"
 
 #include <utility>
 
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/Hashing.h"
-#include "updates/LauncherVersion.h"
-#include "updates/Process.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/format/LauncherVersion.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/platform/Process.h"
+#include "updates/trust/Hashing.h"
 
 namespace aw {
 

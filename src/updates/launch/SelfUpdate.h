@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "updates/ChannelFile.h"
-#include "updates/IReleaseSource.h"
-#include "updates/LauncherUpdate.h"
-#include "updates/Streams.h"
+#include "updates/base/Streams.h"
+#include "updates/format/ChannelFile.h"
+#include "updates/format/LauncherUpdate.h"
+#include "updates/transport/IReleaseSource.h"
 
 namespace aw {
 

@@ -1,15 +1,15 @@
-#include "updates/SelfUpdate.h"
+#include "updates/launch/SelfUpdate.h"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "updates/Errors.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/Hex.h"
-#include "updates/LineEnd.h"
-#include "updates/SecureRandom.h"
-#include "updates/Unicode.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Hex.h"
+#include "updates/base/LineEnd.h"
+#include "updates/base/Unicode.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/platform/SecureRandom.h"
 
 namespace aw {
 

@@ -1,10 +1,10 @@
-#include "updates/SelfUpdate.h"
+#include "updates/launch/SelfUpdate.h"
 
 #include <algorithm>
 
-#include "updates/FileSystem.h"
-#include "updates/LauncherVersion.h"
-#include "updates/LineEnd.h"
+#include "updates/base/LineEnd.h"
+#include "updates/format/LauncherVersion.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 

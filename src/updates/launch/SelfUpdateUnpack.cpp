@@ -1,18 +1,18 @@
-#include "updates/SelfUpdate.h"
+#include "updates/launch/SelfUpdate.h"
 
 #include <algorithm>
 #include <memory>
 #include <unordered_set>
 
-#include "updates/Cancellation.h"
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/PathRules.h"
-#include "updates/TarReader.h"
-#include "updates/Unicode.h"
-#include "updates/Zstd.h"
+#include "updates/base/Cancellation.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/PathRules.h"
+#include "updates/trust/TarReader.h"
+#include "updates/trust/Zstd.h"
 
 namespace aw {
 

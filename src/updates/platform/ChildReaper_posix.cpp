@@ -1,4 +1,4 @@
-#include "updates/ChildReaper.h"
+#include "updates/platform/ChildReaper.h"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "updates/UniqueFd.h"
-#include "updates/WakeEvent.h"
+#include "updates/platform/UniqueFd.h"
+#include "updates/platform/WakeEvent.h"
 
 namespace aw::ChildReaper {
 

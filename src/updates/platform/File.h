@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "updates/Streams.h"
+#include "updates/base/Streams.h"
 
 namespace aw {
 

@@ -1,6 +1,6 @@
-#include "updates/FileSystem.h"
+#include "updates/platform/FileSystem.h"
 
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw::FileSystem {
 

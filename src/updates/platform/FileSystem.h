@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "updates/Bytes.h"
+#include "updates/base/Bytes.h"
 
 // Files and folders by path. Paths are UTF-8 text. Every failure is one of the
 // error kinds of Errors.h with the path in its message; a missing entry is

@@ -1,4 +1,4 @@
-#include "updates/FileSystem.h"
+#include "updates/platform/FileSystem.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 #include <memory>
 #include <system_error>
 
-#include "updates/Errors.h"
-#include "updates/File.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/File.h"
 
 namespace aw::FileSystem {
 

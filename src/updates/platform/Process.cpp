@@ -1,10 +1,10 @@
-#include "updates/Process.h"
+#include "updates/platform/Process.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw {
 

@@ -1,4 +1,4 @@
-#include "updates/Process.h"
+#include "updates/platform/Process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,11 +18,11 @@ extern "C" {
 #include <climits>
 #include <string_view>
 
-#include "updates/ChildReaper.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/UniqueFd.h"
-#include "updates/WakeEvent.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/ChildReaper.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/platform/UniqueFd.h"
+#include "updates/platform/WakeEvent.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "updates/Process.h"
+#include "updates/platform/Process.h"
 
 #include <windows.h>
 
@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/WideText.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/platform/WideText.h"
 
 namespace aw {
 

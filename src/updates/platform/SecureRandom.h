@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "updates/Bytes.h"
+#include "updates/base/Bytes.h"
 
 namespace aw {
 

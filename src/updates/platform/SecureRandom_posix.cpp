@@ -1,10 +1,10 @@
-#include "updates/SecureRandom.h"
+#include "updates/platform/SecureRandom.h"
 
 #include <sys/random.h>
 
 #include <cerrno>
 
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw {
 

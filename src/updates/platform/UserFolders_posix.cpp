@@ -1,4 +1,4 @@
-#include "updates/UserFolders.h"
+#include "updates/platform/UserFolders.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::UserFolders {
 

@@ -1,12 +1,12 @@
-#include "updates/UserFolders.h"
+#include "updates/platform/UserFolders.h"
 
 #include <shlobj.h>
 #include <windows.h>
 
 #include <memory>
 
-#include "updates/Errors.h"
-#include "updates/WideText.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/WideText.h"
 
 namespace aw::UserFolders {
 

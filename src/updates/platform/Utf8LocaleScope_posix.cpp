@@ -1,4 +1,4 @@
-#include "updates/Utf8LocaleScope.h"
+#include "updates/platform/Utf8LocaleScope.h"
 
 #include <locale.h>
 

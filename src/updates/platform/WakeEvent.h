@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updates/UniqueFd.h"
+#include "updates/platform/UniqueFd.h"
 
 namespace aw {
 

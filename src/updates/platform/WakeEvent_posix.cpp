@@ -1,11 +1,11 @@
-#include "updates/WakeEvent.h"
+#include "updates/platform/WakeEvent.h"
 
 #include <sys/eventfd.h>
 
 #include <cerrno>
 #include <cstdint>
 
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw {
 

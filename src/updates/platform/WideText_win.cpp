@@ -1,9 +1,9 @@
-#include "updates/WideText.h"
+#include "updates/platform/WideText.h"
 
 #include <windows.h>
 
-#include "updates/Errors.h"
-#include "updates/Unicode.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
 
 namespace aw::WideText {
 

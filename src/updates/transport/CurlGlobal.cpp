@@ -1,10 +1,10 @@
-#include "updates/CurlGlobal.h"
+#include "updates/transport/CurlGlobal.h"
 
 #include <curl/curl.h>
 
 #include <string>
 
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw {
 

@@ -1,8 +1,8 @@
-#include "updates/FallbackSource.h"
+#include "updates/transport/FallbackSource.h"
 
 #include <utility>
 
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw {
 

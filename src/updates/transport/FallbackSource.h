@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "updates/IReleaseSource.h"
+#include "updates/transport/IReleaseSource.h"
 
 namespace aw {
 

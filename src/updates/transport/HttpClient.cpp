@@ -1,4 +1,4 @@
-#include "updates/HttpClient.h"
+#include "updates/transport/HttpClient.h"
 
 #include <curl/curl.h>
 
@@ -7,11 +7,11 @@
 #include <exception>
 #include <mutex>
 
-#include "updates/Cancellation.h"
-#include "updates/CurlGlobal.h"
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/Unicode.h"
+#include "updates/base/Cancellation.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
+#include "updates/transport/CurlGlobal.h"
 
 namespace aw {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "updates/Url.h"
+#include "updates/transport/Url.h"
 
 namespace aw {
 

@@ -1,13 +1,13 @@
-#include "updates/HttpSource.h"
+#include "updates/transport/HttpSource.h"
 
 #include <utility>
 
-#include "updates/Decimal.h"
-#include "updates/DurationText.h"
-#include "updates/Errors.h"
-#include "updates/File.h"
-#include "updates/FileSystem.h"
-#include "updates/PathRules.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/DurationText.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/File.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/PathRules.h"
 
 namespace aw {
 

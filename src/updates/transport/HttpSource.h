@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "updates/Cancellation.h"
-#include "updates/HttpClient.h"
-#include "updates/IReleaseSource.h"
-#include "updates/Url.h"
+#include "updates/base/Cancellation.h"
+#include "updates/transport/HttpClient.h"
+#include "updates/transport/IReleaseSource.h"
+#include "updates/transport/Url.h"
 
 namespace aw {
 

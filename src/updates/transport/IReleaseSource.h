@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "updates/Bytes.h"
+#include "updates/base/Bytes.h"
 
 namespace aw {
 

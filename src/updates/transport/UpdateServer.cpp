@@ -1,11 +1,11 @@
-#include "updates/UpdateServer.h"
+#include "updates/transport/UpdateServer.h"
 
 #include <algorithm>
 
-#include "updates/BuildSettings.h"
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/Unicode.h"
+#include "updates/base/BuildSettings.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
 
 namespace aw::UpdateServer {
 

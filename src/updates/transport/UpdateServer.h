@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "updates/ChannelFile.h"
-#include "updates/Url.h"
+#include "updates/format/ChannelFile.h"
+#include "updates/transport/Url.h"
 
 // The rules for update server addresses that come from the settings file or a
 // signed channel file, their comparison, and the built-in default address.

@@ -1,4 +1,4 @@
-#include "updates/Url.h"
+#include "updates/transport/Url.h"
 
 #include <curl/curl.h>
 
@@ -6,8 +6,8 @@
 #include <charconv>
 #include <memory>
 
-#include "updates/Errors.h"
-#include "updates/Unicode.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
 
 namespace aw {
 

@@ -1,4 +1,4 @@
-#include "updates/Base64.h"
+#include "updates/trust/Base64.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "updates/Bytes.h"
+#include "updates/base/Bytes.h"
 
 // Base64 in the standard alphabet of RFC 4648, with '=' padding.
 namespace aw::Base64 {

@@ -1,12 +1,12 @@
-#include "updates/Hashing.h"
+#include "updates/trust/Hashing.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <span>
 
-#include "updates/File.h"
-#include "updates/Sha256.h"
+#include "updates/platform/File.h"
+#include "updates/trust/Sha256.h"
 
 namespace aw::Hashing {
 

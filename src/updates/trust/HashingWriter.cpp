@@ -1,4 +1,4 @@
-#include "updates/HashingWriter.h"
+#include "updates/trust/HashingWriter.h"
 
 namespace aw {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "updates/Sha256.h"
-#include "updates/Streams.h"
+#include "updates/base/Streams.h"
+#include "updates/trust/Sha256.h"
 
 namespace aw {
 

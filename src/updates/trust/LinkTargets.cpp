@@ -1,9 +1,9 @@
-#include "updates/LinkTargets.h"
+#include "updates/trust/LinkTargets.h"
 
 #include <deque>
 #include <vector>
 
-#include "updates/Unicode.h"
+#include "updates/base/Unicode.h"
 
 namespace aw {
 

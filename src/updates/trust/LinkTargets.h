@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "updates/FileEntry.h"
+#include "updates/format/FileEntry.h"
 
 namespace aw {
 

@@ -1,13 +1,13 @@
-#include "updates/PathRules.h"
+#include "updates/trust/PathRules.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_set>
 
-#include "updates/Decimal.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/Unicode.h"
+#include "updates/base/Decimal.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::PathRules {
 

@@ -1,4 +1,4 @@
-#include "updates/Sha256.h"
+#include "updates/trust/Sha256.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -7,8 +7,8 @@
 #include <new>
 #include <string_view>
 
-#include "updates/Errors.h"
-#include "updates/Hex.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Hex.h"
 
 namespace aw {
 

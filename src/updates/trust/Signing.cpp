@@ -1,4 +1,4 @@
-#include "updates/Signing.h"
+#include "updates/trust/Signing.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -7,8 +7,8 @@
 #include <new>
 #include <optional>
 
-#include "updates/Base64.h"
-#include "updates/BuildSettings.h"
+#include "updates/base/BuildSettings.h"
+#include "updates/trust/Base64.h"
 
 namespace aw::Signing {
 

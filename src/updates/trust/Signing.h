@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "updates/Bytes.h"
-#include "updates/SignatureFile.h"
+#include "updates/base/Bytes.h"
+#include "updates/format/SignatureFile.h"
 
 // The channel file's signature check: the root of the update engine's trust.
 namespace aw::Signing {

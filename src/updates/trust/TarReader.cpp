@@ -1,4 +1,4 @@
-#include "updates/TarReader.h"
+#include "updates/trust/TarReader.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -7,9 +7,9 @@
 #include <exception>
 #include <new>
 
-#include "updates/Bytes.h"
-#include "updates/Errors.h"
-#include "updates/Utf8LocaleScope.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/Utf8LocaleScope.h"
 
 namespace aw {
 namespace {

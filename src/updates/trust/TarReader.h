@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "updates/Streams.h"
+#include "updates/base/Streams.h"
 
 namespace aw {
 

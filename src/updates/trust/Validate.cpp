@@ -1,16 +1,16 @@
-#include "updates/Validate.h"
+#include "updates/trust/Validate.h"
 
 #include <algorithm>
 #include <ranges>
 #include <string>
 
-#include "updates/Errors.h"
-#include "updates/Format.h"
-#include "updates/Hashing.h"
-#include "updates/LauncherVersion.h"
-#include "updates/LinkTargets.h"
-#include "updates/PathRules.h"
-#include "updates/ReleaseVersion.h"
+#include "updates/base/Errors.h"
+#include "updates/format/Format.h"
+#include "updates/format/LauncherVersion.h"
+#include "updates/format/ReleaseVersion.h"
+#include "updates/trust/Hashing.h"
+#include "updates/trust/LinkTargets.h"
+#include "updates/trust/PathRules.h"
 
 namespace aw::Validate {
 

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-#include "updates/ChannelFile.h"
-#include "updates/DeltaManifest.h"
-#include "updates/FileEntry.h"
-#include "updates/FileRef.h"
-#include "updates/Manifest.h"
+#include "updates/format/ChannelFile.h"
+#include "updates/format/DeltaManifest.h"
+#include "updates/format/FileEntry.h"
+#include "updates/format/FileRef.h"
+#include "updates/format/Manifest.h"
 
 // The rules that parsed release data must meet before the engine acts on it.
 // Each function returns when every rule holds and otherwise throws

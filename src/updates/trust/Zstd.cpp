@@ -1,4 +1,4 @@
-#include "updates/Zstd.h"
+#include "updates/trust/Zstd.h"
 
 #include <zstd.h>
 
@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw::Zstd {
 namespace {

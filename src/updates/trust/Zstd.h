@@ -5,8 +5,8 @@
 #include <memory>
 #include <span>
 
-#include "updates/Bytes.h"
-#include "updates/Streams.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Streams.h"
 
 // The update engine's only contact with the zstd library. Every decoder allows
 // windows of up to 2^31 bytes; nothing here trusts what it produces, callers

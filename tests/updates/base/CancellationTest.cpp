@@ -1,11 +1,11 @@
-#include "updates/Cancellation.h"
+#include "updates/base/Cancellation.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw {
 namespace {

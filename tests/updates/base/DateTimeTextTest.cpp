@@ -1,4 +1,4 @@
-#include "updates/DateTimeText.h"
+#include "updates/base/DateTimeText.h"
 
 #include <gtest/gtest.h>
 

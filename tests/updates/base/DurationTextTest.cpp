@@ -1,4 +1,4 @@
-#include "updates/DurationText.h"
+#include "updates/base/DurationText.h"
 
 #include <gtest/gtest.h>
 

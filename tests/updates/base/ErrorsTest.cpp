@@ -1,4 +1,4 @@
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "updates/Hex.h"
+#include "updates/base/Hex.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 
 #include "support/AwaitStop.h"
 #include "support/ExpectThrows.h"
-#include "updates/Errors.h"
-#include "updates/Parallel.h"
+#include "updates/base/Errors.h"
+#include "updates/base/Parallel.h"
 
 namespace aw {
 namespace {

@@ -9,8 +9,8 @@
 #include "support/ReadAll.h"
 #include "support/SampleData.h"
 #include "support/ScriptedReadStream.h"
-#include "updates/Errors.h"
-#include "updates/ReadAheadStream.h"
+#include "updates/base/Errors.h"
+#include "updates/base/ReadAheadStream.h"
 
 namespace aw {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "support/AwaitStop.h"
 #include "support/ExpectThrows.h"
-#include "updates/Errors.h"
-#include "updates/TaskQueue.h"
+#include "updates/base/Errors.h"
+#include "updates/base/TaskQueue.h"
 
 namespace aw {
 namespace {

@@ -1,4 +1,4 @@
-#include "updates/Unicode.h"
+#include "updates/base/Unicode.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include "support/Repeat.h"
 #include "support/Throws.h"
-#include "updates/Errors.h"
-#include "updates/FormatJson.h"
+#include "updates/base/Errors.h"
+#include "updates/format/FormatJson.h"
 
 namespace aw {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/Throws.h"
-#include "updates/Errors.h"
-#include "updates/FormatJson.h"
+#include "updates/base/Errors.h"
+#include "updates/format/FormatJson.h"
 
 namespace aw {
 namespace {

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "updates/BuildSettings.h"
-#include "updates/FormatJson.h"
-#include "updates/LineEnd.h"
+#include "updates/base/BuildSettings.h"
+#include "updates/base/LineEnd.h"
+#include "updates/format/FormatJson.h"
 
 namespace aw {
 namespace {

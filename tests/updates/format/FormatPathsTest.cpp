@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "updates/Format.h"
+#include "updates/format/Format.h"
 
 namespace aw {
 namespace {

@@ -1,4 +1,4 @@
-#include "updates/InstallProgress.h"
+#include "updates/format/InstallProgress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "updates/InstallReport.h"
+#include "updates/format/InstallReport.h"
 
 namespace aw {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "updates/LauncherVersion.h"
-#include "updates/ReleaseVersion.h"
+#include "updates/format/LauncherVersion.h"
+#include "updates/format/ReleaseVersion.h"
 
 namespace aw {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
-#include "updates/DateTimeText.h"
-#include "updates/Errors.h"
+#include "updates/base/DateTimeText.h"
+#include "updates/base/Errors.h"
 
 namespace aw::test {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "InstallerFixture.h"
 #include "support/ExpectThrows.h"
-#include "updates/Errors.h"
-#include "updates/FallbackSource.h"
-#include "updates/Format.h"
+#include "updates/base/Errors.h"
+#include "updates/format/Format.h"
+#include "updates/transport/FallbackSource.h"
 
 namespace aw::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "support/ConcurrentFiles.h"
 #include "support/ExpectThrows.h"
 #include "support/UnreadableFiles.h"
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw::test {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "InstallerFixture.h"
 #include "support/RawJsonText.h"
-#include "updates/Format.h"
-#include "updates/FormatJson.h"
-#include "updates/Login.h"
+#include "updates/format/Format.h"
+#include "updates/format/FormatJson.h"
+#include "updates/install/Login.h"
 
 namespace aw::test {
 namespace {

@@ -7,10 +7,10 @@
 #include "InstallerFixture.h"
 #include "support/RawJsonText.h"
 #include "support/ZstdEncode.h"
-#include "updates/Base64.h"
-#include "updates/Errors.h"
-#include "updates/Format.h"
-#include "updates/FormatJson.h"
+#include "updates/base/Errors.h"
+#include "updates/format/Format.h"
+#include "updates/format/FormatJson.h"
+#include "updates/trust/Base64.h"
 
 namespace aw::test {
 namespace {

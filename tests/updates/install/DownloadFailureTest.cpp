@@ -8,8 +8,8 @@
 #include "support/ExpectThrows.h"
 #include "support/TarBuilder.h"
 #include "support/ZstdEncode.h"
-#include "updates/Errors.h"
-#include "updates/Sha256.h"
+#include "updates/base/Errors.h"
+#include "updates/trust/Sha256.h"
 
 namespace aw::test {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "InstallerFixture.h"
 #include "support/SampleData.h"
-#include "updates/Format.h"
-#include "updates/InstallProgress.h"
+#include "updates/format/Format.h"
+#include "updates/format/InstallProgress.h"
 
 namespace aw::test {
 

@@ -8,7 +8,7 @@
 
 #include "DownloadFixture.h"
 #include "support/ExpectThrows.h"
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw::test {
 namespace {

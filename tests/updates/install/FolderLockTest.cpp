@@ -9,10 +9,10 @@
 #include "support/FileText.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
-#include "updates/Bytes.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/FolderLock.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Errors.h"
+#include "updates/install/FolderLock.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::test {
 namespace {

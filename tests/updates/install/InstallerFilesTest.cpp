@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "support/TempDir.h"
-#include "updates/Bytes.h"
-#include "updates/FileSystem.h"
-#include "updates/Installer.h"
-#include "updates/Sha256.h"
+#include "updates/base/Bytes.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/Sha256.h"
 
 namespace aw {
 namespace {

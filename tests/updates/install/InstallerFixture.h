@@ -14,10 +14,10 @@
 #include "support/ReleaseBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestSigner.h"
-#include "updates/FileSystem.h"
-#include "updates/HttpSource.h"
-#include "updates/Installer.h"
-#include "updates/Url.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/HttpSource.h"
+#include "updates/transport/Url.h"
 
 namespace aw::test {
 

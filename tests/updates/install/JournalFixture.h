@@ -9,7 +9,7 @@
 #include "InstallerFixture.h"
 #include "support/FileText.h"
 #include "support/FolderSnapshot.h"
-#include "updates/FormatJson.h"
+#include "updates/format/FormatJson.h"
 
 namespace aw::test {
 

@@ -5,8 +5,8 @@
 
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
-#include "updates/Errors.h"
-#include "updates/Sha256.h"
+#include "updates/base/Errors.h"
+#include "updates/trust/Sha256.h"
 
 namespace aw::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "updates/Login.h"
+#include "updates/install/Login.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,10 +12,10 @@
 #include "support/FileText.h"
 #include "support/RawJsonText.h"
 #include "support/TempDir.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/HttpSource.h"
-#include "updates/Installer.h"
+#include "updates/base/Errors.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/HttpSource.h"
 
 namespace aw::test {
 namespace {

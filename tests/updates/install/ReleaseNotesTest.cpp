@@ -5,8 +5,8 @@
 
 #include "InstallerFixture.h"
 #include "support/ExpectThrows.h"
-#include "updates/Errors.h"
-#include "updates/Format.h"
+#include "updates/base/Errors.h"
+#include "updates/format/Format.h"
 
 namespace aw::test {
 namespace {

@@ -10,10 +10,10 @@
 #include "support/ExpectThrows.h"
 #include "support/SampleData.h"
 #include "support/UnreadableFiles.h"
-#include "updates/Errors.h"
-#include "updates/FallbackSource.h"
-#include "updates/FolderLock.h"
-#include "updates/Format.h"
+#include "updates/base/Errors.h"
+#include "updates/format/Format.h"
+#include "updates/install/FolderLock.h"
+#include "updates/transport/FallbackSource.h"
 
 namespace aw::test {
 namespace {

@@ -8,8 +8,8 @@
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
 #include "support/ImmutableFile.h"
-#include "updates/Errors.h"
-#include "updates/FolderLock.h"
+#include "updates/base/Errors.h"
+#include "updates/install/FolderLock.h"
 
 namespace aw::test {
 namespace {

@@ -6,12 +6,12 @@
 #include "support/ExpectThrows.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
-#include "updates/DateTimeText.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/FormatJson.h"
-#include "updates/Installer.h"
-#include "updates/LoginFile.h"
+#include "updates/base/DateTimeText.h"
+#include "updates/base/Errors.h"
+#include "updates/format/FormatJson.h"
+#include "updates/format/LoginFile.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "updates/ClientLauncher.h"
+#include "updates/launch/ClientLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
 #include "support/Throws.h"
-#include "updates/Bytes.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

@@ -3,8 +3,8 @@
 #include <map>
 
 #include "support/ExpectThrows.h"
-#include "updates/Errors.h"
-#include "updates/FirstRun.h"
+#include "updates/base/Errors.h"
+#include "updates/launch/FirstRun.h"
 
 namespace aw {
 namespace {

@@ -10,10 +10,10 @@
 #include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/FirstRun.h"
-#include "updates/RunningClients.h"
+#include "updates/base/Errors.h"
+#include "updates/launch/FirstRun.h"
+#include "updates/launch/RunningClients.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

@@ -1,4 +1,4 @@
-#include "updates/FirstRun.h"
+#include "updates/launch/FirstRun.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include "support/FileText.h"
 #include "support/ScopedVariable.h"
 #include "support/TempDir.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

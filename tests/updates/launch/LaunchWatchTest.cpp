@@ -1,4 +1,4 @@
-#include "updates/LaunchWatch.h"
+#include "updates/launch/LaunchWatch.h"
 
 #include <gtest/gtest.h>
 

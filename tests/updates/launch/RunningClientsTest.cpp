@@ -1,4 +1,4 @@
-#include "updates/RunningClients.h"
+#include "updates/launch/RunningClients.h"
 
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 #include "support/ProcessProbe.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
-#include "updates/FileSystem.h"
-#include "updates/Process.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/platform/Process.h"
 
 namespace aw {
 namespace {

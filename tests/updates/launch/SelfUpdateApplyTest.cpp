@@ -13,9 +13,9 @@
 #include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/SelfUpdate.h"
+#include "updates/base/Errors.h"
+#include "updates/launch/SelfUpdate.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "support/ImmutableFile.h"
 #include "support/TempDir.h"
-#include "updates/FileSystem.h"
-#include "updates/SelfUpdate.h"
+#include "updates/launch/SelfUpdate.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

@@ -8,11 +8,11 @@
 #include "support/FileText.h"
 #include "support/TarBuilder.h"
 #include "support/TempDir.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/Hashing.h"
-#include "updates/HttpSource.h"
-#include "updates/SelfUpdate.h"
+#include "updates/base/Errors.h"
+#include "updates/launch/SelfUpdate.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/HttpSource.h"
+#include "updates/trust/Hashing.h"
 
 namespace aw {
 namespace {

@@ -11,10 +11,10 @@
 #include "support/TarBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
-#include "updates/FileSystem.h"
-#include "updates/Hashing.h"
-#include "updates/HttpSource.h"
-#include "updates/SelfUpdate.h"
+#include "updates/launch/SelfUpdate.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/HttpSource.h"
+#include "updates/trust/Hashing.h"
 
 namespace aw {
 namespace {

@@ -1,4 +1,4 @@
-#include "updates/SelfUpdate.h"
+#include "updates/launch/SelfUpdate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "updates/Process.h"
+#include "updates/platform/Process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,8 +17,8 @@
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
 #include "support/Throws.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

@@ -1,4 +1,4 @@
-#include "updates/SecureRandom.h"
+#include "updates/platform/SecureRandom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "updates/FallbackSource.h"
+#include "updates/transport/FallbackSource.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/Throws.h"
-#include "updates/Errors.h"
-#include "updates/HttpSource.h"
+#include "updates/base/Errors.h"
+#include "updates/transport/HttpSource.h"
 
 namespace aw {
 namespace {

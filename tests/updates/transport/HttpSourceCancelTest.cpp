@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "HttpSourceFixture.h"
-#include "updates/Errors.h"
-#include "updates/HttpSource.h"
+#include "updates/base/Errors.h"
+#include "updates/transport/HttpSource.h"
 
 namespace aw::test {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "HttpSourceFixture.h"
 #include "support/Throws.h"
-#include "updates/Errors.h"
-#include "updates/HttpSource.h"
+#include "updates/base/Errors.h"
+#include "updates/transport/HttpSource.h"
 
 namespace aw::test {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "support/FakeUpdateServer.h"
 #include "support/TempDir.h"
-#include "updates/Bytes.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/HttpSource.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/HttpSource.h"
 
 namespace aw::test {
 

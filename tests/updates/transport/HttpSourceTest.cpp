@@ -1,4 +1,4 @@
-#include "updates/HttpSource.h"
+#include "updates/transport/HttpSource.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "HttpSourceFixture.h"
 #include "support/Throws.h"
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw::test {
 namespace {

@@ -1,9 +1,9 @@
-#include "updates/UpdateServer.h"
+#include "updates/transport/UpdateServer.h"
 
 #include <gtest/gtest.h>
 
 #include "support/Repeat.h"
-#include "updates/BuildSettings.h"
+#include "updates/base/BuildSettings.h"
 
 namespace aw {
 namespace {

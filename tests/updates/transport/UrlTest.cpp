@@ -1,4 +1,4 @@
-#include "updates/Url.h"
+#include "updates/transport/Url.h"
 
 #include <gtest/gtest.h>
 

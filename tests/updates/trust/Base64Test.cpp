@@ -1,11 +1,11 @@
-#include "updates/Base64.h"
+#include "updates/trust/Base64.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "updates/Bytes.h"
+#include "updates/base/Bytes.h"
 
 namespace aw {
 namespace {

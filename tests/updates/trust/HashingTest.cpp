@@ -1,4 +1,4 @@
-#include "updates/Hashing.h"
+#include "updates/trust/Hashing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "support/TempDir.h"
-#include "updates/Bytes.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
-#include "updates/Sha256.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/trust/Sha256.h"
 
 namespace aw {
 namespace {

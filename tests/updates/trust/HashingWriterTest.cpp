@@ -1,12 +1,12 @@
-#include "updates/HashingWriter.h"
+#include "updates/trust/HashingWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "updates/Bytes.h"
-#include "updates/Errors.h"
-#include "updates/Sha256.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Errors.h"
+#include "updates/trust/Sha256.h"
 
 namespace aw {
 namespace {

@@ -1,4 +1,4 @@
-#include "updates/PathRules.h"
+#include "updates/trust/PathRules.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "support/Repeat.h"
 #include "support/TempDir.h"
 #include "support/Throws.h"
-#include "updates/Errors.h"
-#include "updates/FileSystem.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {

@@ -1,11 +1,11 @@
-#include "updates/Sha256.h"
+#include "updates/trust/Sha256.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
-#include "updates/Bytes.h"
+#include "updates/base/Bytes.h"
 
 namespace aw {
 namespace {

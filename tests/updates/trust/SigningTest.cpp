@@ -1,4 +1,4 @@
-#include "updates/Signing.h"
+#include "updates/trust/Signing.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 
 #include "support/TestSigner.h"
-#include "updates/Base64.h"
-#include "updates/BuildSettings.h"
-#include "updates/Bytes.h"
+#include "updates/base/BuildSettings.h"
+#include "updates/base/Bytes.h"
+#include "updates/trust/Base64.h"
 
 namespace aw {
 namespace {

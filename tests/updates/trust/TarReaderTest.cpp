@@ -1,4 +1,4 @@
-#include "updates/TarReader.h"
+#include "updates/trust/TarReader.h"
 
 #include <gtest/gtest.h>
 #include <locale.h>
@@ -14,8 +14,8 @@
 #include "support/TarBuilder.h"
 #include "support/TempDir.h"
 #include "support/ZstdEncode.h"
-#include "updates/Errors.h"
-#include "updates/Zstd.h"
+#include "updates/base/Errors.h"
+#include "updates/trust/Zstd.h"
 
 namespace aw {
 namespace {

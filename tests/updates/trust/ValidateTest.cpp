@@ -1,4 +1,4 @@
-#include "updates/Validate.h"
+#include "updates/trust/Validate.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "support/Throws.h"
-#include "updates/Errors.h"
-#include "updates/Format.h"
+#include "updates/base/Errors.h"
+#include "updates/format/Format.h"
 
 namespace aw {
 namespace {

@@ -1,4 +1,4 @@
-#include "updates/Zstd.h"
+#include "updates/trust/Zstd.h"
 
 #include <gtest/gtest.h>
 #include <zstd.h>
@@ -14,7 +14,7 @@
 #include "support/SampleData.h"
 #include "support/ScriptedReadStream.h"
 #include "support/ZstdEncode.h"
-#include "updates/Errors.h"
+#include "updates/base/Errors.h"
 
 namespace aw {
 namespace {
