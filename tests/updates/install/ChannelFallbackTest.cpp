@@ -73,6 +73,9 @@ struct SavedFailure {
     std::function<void(ReleaseBuilder&)> Describe;
     std::function<void(FakeUpdateServer&)> Fault;
     std::string Reason;  // {saved} stands for the saved address
+    // Only the row about a slow answer needs a short limit; the others keep a
+    // generous one, so that a loaded machine cannot turn them into that row.
+    std::chrono::milliseconds Limit = std::chrono::seconds(20);
 };
 
 void PrintTo(const SavedFailure& failure, std::ostream* out) {
@@ -87,7 +90,7 @@ TEST_P(SavedAddressFailureTest, FallsBackToTheDefaultForThisRun) {
     if (GetParam().Describe) {
         GetParam().Describe(saved);
     }
-    Start(saved, {.SavedAddressLimit = 300ms});
+    Start(saved, {.SavedAddressLimit = GetParam().Limit});
     if (GetParam().Fault) {
         GetParam().Fault(*saved_);
     }
@@ -117,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](FakeUpdateServer& server) {
                          server.AddFault(kChannel, {.StallBeforeHeaders = 60s});
                      },
-                     "no answer within 300 ms"},
+                     "no answer within 300 ms",
+                     300ms},
         SavedFailure{"unsigned",
                      [](ReleaseBuilder& b) { b.Signer = TestSigner::Generate(); },
                      {},

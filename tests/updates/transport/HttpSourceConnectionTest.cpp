@@ -57,6 +57,14 @@ protected:
         settings.StallLimit = 30s;
         return HttpSource(*Url::Parse(server_.Url()), settings);
     }
+
+    // A TLS handshake under the sanitizers on a busy machine can take longer
+    // than the fixture's one-second read limit, which is not what these test.
+    HttpSourceSettings TlsSettings() {
+        HttpSourceSettings settings = Settings();
+        settings.ReadLimit = 30s;
+        return settings;
+    }
 };
 
 TEST_F(HttpSourceConnectionTest, ReusesItsConnectionAcrossCalls) {
@@ -103,7 +111,7 @@ TEST_F(HttpSourceConnectionTest, BaseWithAndWithoutSlashServeTheSameFolder) {
 
 TEST_F(HttpSourceConnectionTest, DownloadsOverHttpsFromATrustedServer) {
     FakeUpdateServer secure(temp_ / "site", FakeUpdateServer::Scheme::Https);
-    HttpSourceSettings settings = Settings();
+    HttpSourceSettings settings = TlsSettings();
     settings.CaFile = secure.CaFile();
     const HttpSource source(*Url::Parse(secure.Url()), settings);
     const std::string target = temp_ / "target";
@@ -116,7 +124,7 @@ TEST_F(HttpSourceConnectionTest, DownloadsOverHttpsFromATrustedServer) {
 
 TEST_F(HttpSourceConnectionTest, UntrustedCertificateIsARequestError) {
     FakeUpdateServer secure(temp_ / "site", FakeUpdateServer::Scheme::Https);
-    const HttpSource source(*Url::Parse(secure.Url()), Settings());
+    const HttpSource source(*Url::Parse(secure.Url()), TlsSettings());
 
     const std::string message =
         ThrownMessage<HttpRequestError>([&] { source.ReadAsync(kPath, kSize, {}); });
