@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+
+namespace aw {
+
+// The action behind a button. It can always execute: the window enables its
+// buttons through the view model's CanPlay, CanRepair and CanOpenSettings.
+// Copies share nothing but the action.
+class Command {
+public:
+    explicit Command(std::function<void()> action) : action_(std::move(action)) {}
+
+    // Runs the action on the UI thread.
+    void Execute() const { action_(); }
+    // Always true.
+    bool CanExecute() const noexcept { return true; }
+
+private:
+    std::function<void()> action_;
+};
+
+}  // namespace aw
