@@ -17,4 +17,8 @@ void IDispatcher::PostAfter(std::chrono::nanoseconds delay, std::stop_token canc
     }).detach();
 }
 
+void IDispatcher::RunInBackground(std::function<void()> work) {
+    std::thread(std::move(work)).detach();
+}
+
 }  // namespace aw

@@ -29,6 +29,12 @@ public:
     // std::system_error when no thread can be started.
     virtual void PostAfter(std::chrono::nanoseconds delay, std::stop_token cancel,
                            std::function<void()> work);
+
+    // Runs the blocking `work` off the UI thread (RunBlocking's engine
+    // calls); `work` catches its own errors and posts its result. This
+    // default starts a thread of its own for it. Throws std::system_error
+    // when no thread can be started.
+    virtual void RunInBackground(std::function<void()> work);
 };
 
 }  // namespace aw

@@ -1,6 +1,5 @@
 #include "core/LauncherViewModel.h"
 
-#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -12,15 +11,6 @@ namespace {
 
 // The separator of a state line: space, middle dot, space.
 constexpr std::string_view kStateSeparator = " \xC2\xB7 ";
-
-template <class Value>
-bool SameValue(const Value& stored, const Value& value) {
-    if constexpr (std::is_floating_point_v<Value>) {
-        return stored == value || (std::isnan(stored) && std::isnan(value));
-    } else {
-        return stored == value;
-    }
-}
 
 }  // namespace
 
@@ -38,16 +28,6 @@ LauncherViewModel::LauncherViewModel(ILauncherBackend& backend, IDispatcher& dis
       cancel_settings_command_([this] { CloseSettings(); }) {
     installed_ = ReadInstalled();
     UpdateVersionText();
-}
-
-template <class Value>
-bool LauncherViewModel::Set(Value& field, Value value, std::string_view name) {
-    if (SameValue(field, value)) {
-        return false;
-    }
-    field = std::move(value);
-    Changed(name);
-    return true;
 }
 
 void LauncherViewModel::Changed(std::string_view name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -10,6 +11,8 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/Command.h"
@@ -291,5 +294,21 @@ private:
     aw::Command save_settings_command_;
     aw::Command cancel_settings_command_;
 };
+
+// Stores `value` and notifies `name` unless the stored value equals it (two
+// NaN values count as equal).
+template <class Value>
+bool LauncherViewModel::Set(Value& field, Value value, std::string_view name) {
+    if constexpr (std::is_floating_point_v<Value>) {
+        if (field == value || (std::isnan(field) && std::isnan(value))) {
+            return false;
+        }
+    } else if (field == value) {
+        return false;
+    }
+    field = std::move(value);
+    Changed(name);
+    return true;
+}
 
 }  // namespace aw

@@ -4,6 +4,11 @@
 
 namespace aw {
 
+ManualDispatcher::~ManualDispatcher() {
+    std::unique_lock lock(mutex_);
+    posted_.wait(lock, [this] { return in_background_ == 0; });
+}
+
 void ManualDispatcher::Post(std::function<void()> work) {
     {
         const std::lock_guard lock(mutex_);
@@ -18,12 +23,28 @@ void ManualDispatcher::PostAfter(std::chrono::nanoseconds delay, std::stop_token
     timers_.emplace(now_ + delay, Timer{std::move(cancel), std::move(work)});
 }
 
+void ManualDispatcher::RunInBackground(std::function<void()> work) {
+    {
+        const std::lock_guard lock(mutex_);
+        ++in_background_;
+    }
+    std::thread([this, work = std::move(work)] {
+        work();
+        // Whatever the work posted is queued before the count drops. Nothing
+        // here touches the dispatcher once the lock is let go.
+        const std::lock_guard lock(mutex_);
+        --in_background_;
+        posted_.notify_all();
+    }).detach();
+}
+
 std::size_t ManualDispatcher::RunUntilIdle() {
     std::size_t ran = 0;
     for (;;) {
         std::function<void()> work;
         {
-            const std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            posted_.wait(lock, [this] { return !queue_.empty() || in_background_ == 0; });
             if (queue_.empty()) {
                 return ran;
             }

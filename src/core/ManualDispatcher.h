@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <stop_token>
+#include <thread>
 
 #include "core/IDispatcher.h"
 
@@ -21,15 +22,25 @@ class ManualDispatcher final : public IDispatcher {
 public:
     using Clock = std::chrono::steady_clock;
 
+    ManualDispatcher() = default;
+    // Waits for the background work to end; queued work is dropped.
+    ~ManualDispatcher() override;
+    ManualDispatcher(const ManualDispatcher&) = delete;
+    ManualDispatcher& operator=(const ManualDispatcher&) = delete;
+
     void Post(std::function<void()> work) override;
     // Queues `work` when the clock has been advanced by `delay` from now,
     // unless `cancel` has stopped by then.
     void PostAfter(std::chrono::nanoseconds delay, std::stop_token cancel,
                    std::function<void()> work) override;
 
+    // Runs `work` on a thread of its own, counted until it returns.
+    void RunInBackground(std::function<void()> work) override;
+
     // Runs the queued work, and the work that it queues in turn, until the
-    // queue is empty. Returns how many pieces ran. Throws what the work
-    // throws (the rest stays queued).
+    // queue is empty and no background work runs (waiting for it). Returns
+    // how many pieces ran. Throws what the work throws (the rest stays
+    // queued).
     std::size_t RunUntilIdle();
 
     // Runs queued work, waiting for work from other threads whenever the
@@ -57,6 +68,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> queue_;
+    std::size_t in_background_ = 0;
     std::chrono::nanoseconds now_{0};
     std::multimap<std::chrono::nanoseconds, Timer> timers_;
 };

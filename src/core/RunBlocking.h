@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <stop_token>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -17,7 +16,8 @@ namespace aw {
 template <class Work>
 using BlockingResult = std::invoke_result_t<Work&, const std::stop_token&>;
 
-// Runs the blocking `work(token)` (an engine call) on a thread of its own and
+// Runs the blocking `work(token)` (an engine call) off the UI thread
+// (IDispatcher::RunInBackground) and
 // gives its result or error back on the dispatcher's thread. A token that has
 // already stopped ends the task with OperationCancelledError before `work`
 // starts. Otherwise the task ends only when `work` has returned, so that
@@ -29,7 +29,7 @@ Task<BlockingResult<Work>> RunBlocking(IDispatcher& dispatcher, std::stop_token 
     using Result = BlockingResult<Work>;
     ThrowIfCancelled(token);
     Completion<Result> done(dispatcher);
-    std::thread([done, token, work = std::move(work)]() mutable {
+    dispatcher.RunInBackground([done, token, work = std::move(work)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
                 work(token);
@@ -40,7 +40,7 @@ Task<BlockingResult<Work>> RunBlocking(IDispatcher& dispatcher, std::stop_token 
         } catch (...) {
             done.Fail(std::current_exception());
         }
-    }).detach();
+    });
     co_return co_await done;
 }
 
