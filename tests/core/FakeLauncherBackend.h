@@ -136,6 +136,7 @@ public:
     std::optional<std::string> Notes;
     std::exception_ptr OpenError;
     std::int32_t Running = 0;
+    std::exception_ptr RunningError;
     std::optional<std::string> SelfUpdateTo;
     // "check", "download", "selfupdate", "repair", "watch" or "notes".
     std::string Hold;
@@ -151,7 +152,8 @@ public:
     int LocksHeld = 0;
     int LocksHeldAtStart = -1;
     std::optional<std::string> Marker;
-    std::vector<std::string> BackendLog;
+    // The sink of the last download or repair.
+    ProgressSink Progress;
 
     // --- ILauncherBackend ---
     std::string Root() const override { return root_; }
@@ -179,8 +181,14 @@ public:
     Task<void> SelfUpdateAsync(LauncherUpdate, ProgressSink, std::stop_token cancel) override {
         return Step<void>("selfupdate", cancel, [this] { SelfUpdate(); });
     }
-    std::int32_t RunningClients() override { return Running; }
-    Task<void> DownloadAsync(UpdatePlan, ProgressSink, std::stop_token cancel) override {
+    std::int32_t RunningClients() override {
+        if (RunningError) {
+            std::rethrow_exception(RunningError);
+        }
+        return Running;
+    }
+    Task<void> DownloadAsync(UpdatePlan, ProgressSink progress, std::stop_token cancel) override {
+        Progress = std::move(progress);
         return Step<void>("download", cancel, [this] { Download(); });
     }
     InstallReport Apply(const UpdatePlan& plan) override {
@@ -191,7 +199,9 @@ public:
     Task<std::string> RollbackAsync() override {
         return Step<std::string>("rollback", {}, [this] { return Rollback(); });
     }
-    Task<std::vector<std::string>> RepairAsync(ProgressSink, std::stop_token cancel) override {
+    Task<std::vector<std::string>> RepairAsync(ProgressSink progress,
+                                               std::stop_token cancel) override {
+        Progress = std::move(progress);
         return Step<std::vector<std::string>>("repair", cancel, [this] { return Repair(); });
     }
     std::unique_ptr<IClientRun> StartClient() override {
