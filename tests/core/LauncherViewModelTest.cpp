@@ -133,8 +133,7 @@ TEST(LauncherViewModelStaticTest, ShortCutsLongMessagesAt240) {
         return std::make_exception_ptr(IoError(std::move(message)));
     };
     EXPECT_EQ(LauncherViewModel::Short(error(std::string(240, 'x'))), std::string(240, 'x'));
-    EXPECT_EQ(LauncherViewModel::Short(error(std::string(241, 'x'))),
-              std::string(240, 'x') + "…");
+    EXPECT_EQ(LauncherViewModel::Short(error(std::string(241, 'x'))), std::string(240, 'x') + "…");
 }
 
 TEST(LauncherViewModelStaticTest, OfflineMeansTheServerCouldNotBeReached) {
@@ -200,8 +199,8 @@ TEST_F(ProgressTest, TickShowsTheLatestSample) {
     EXPECT_EQ(model_.FileProgress(), 12.5);
     EXPECT_EQ(model_.BytesText(), "250 B of 1.0 KB");
     EXPECT_EQ(model_.EtaText(), "");
-    EXPECT_EQ(Changed(), (std::vector<std::string>{"Overall", "Percent", "FileName",
-                                                   "FileProgress", "BytesText"}));
+    EXPECT_EQ(Changed(), (std::vector<std::string>{"Overall", "Percent", "FileName", "FileProgress",
+                                                   "BytesText"}));
     // Nothing new: nothing notified.
     model_.Tick();
     EXPECT_TRUE(Changed().empty());
