@@ -12,8 +12,12 @@ class Command {
 public:
     explicit Command(std::function<void()> action) : action_(std::move(action)) {}
 
-    // Runs the action on the UI thread.
-    void Execute() const { action_(); }
+    // Runs the action on the UI thread. The action may destroy this command
+    // (a question's button closes the question): it runs from a copy.
+    void Execute() const {
+        const std::function<void()> action = action_;
+        action();
+    }
     // Always true.
     bool CanExecute() const noexcept { return true; }
 

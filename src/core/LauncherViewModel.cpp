@@ -106,7 +106,10 @@ void LauncherViewModel::Show(aw::Phase phase, aw::Tone tone, std::string status,
     SetTone(tone);
     Set(status_, status, "Status");
     Set(detail_, detail, "Detail");
-    Say("[" + std::string(ToString(phase)) + "] " + status + std::string(kStateSeparator) + detail);
+    std::string line = "[";
+    line.append(ToString(phase)).append("] ").append(status);
+    line.append(kStateSeparator).append(detail);
+    Say(line);
 }
 
 void LauncherViewModel::Say(std::string_view line) {
@@ -133,15 +136,17 @@ Task<std::string> LauncherViewModel::Ask(aw::Tone tone, std::string text,
     co_return co_await answer;
 }
 
-void LauncherViewModel::Choose(std::string_view id) {
+void LauncherViewModel::Choose(std::string_view id_text) {
     if (!pending_) {
         return;
     }
+    // `id_text` may live in the prompt that closes below.
+    const std::string id(id_text);
     Completion<std::string> answer = std::move(*pending_);
     pending_.reset();
     SetPrompt(std::nullopt);
-    Say("> " + std::string(id));
-    answer.Complete(std::string(id));
+    Say("> " + id);
+    answer.Complete(id);
 }
 
 void LauncherViewModel::Close() {

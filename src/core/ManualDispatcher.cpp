@@ -10,10 +10,10 @@ ManualDispatcher::~ManualDispatcher() {
 }
 
 void ManualDispatcher::Post(std::function<void()> work) {
-    {
-        const std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(work));
-    }
+    // Notified under the lock: once the owner has seen the work, the poster
+    // no longer touches the dispatcher, which may then go.
+    const std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(work));
     posted_.notify_all();
 }
 
@@ -38,13 +38,12 @@ void ManualDispatcher::RunInBackground(std::function<void()> work) {
     }).detach();
 }
 
-std::size_t ManualDispatcher::RunUntilIdle() {
+std::size_t ManualDispatcher::RunQueued() {
     std::size_t ran = 0;
     for (;;) {
         std::function<void()> work;
         {
-            std::unique_lock lock(mutex_);
-            posted_.wait(lock, [this] { return !queue_.empty() || in_background_ == 0; });
+            const std::lock_guard lock(mutex_);
             if (queue_.empty()) {
                 return ran;
             }
@@ -53,6 +52,18 @@ std::size_t ManualDispatcher::RunUntilIdle() {
         }
         work();
         ++ran;
+    }
+}
+
+std::size_t ManualDispatcher::RunUntilIdle() {
+    std::size_t ran = 0;
+    for (;;) {
+        ran += RunQueued();
+        std::unique_lock lock(mutex_);
+        posted_.wait(lock, [this] { return !queue_.empty() || in_background_ == 0; });
+        if (queue_.empty()) {
+            return ran;
+        }
     }
 }
 

@@ -38,6 +38,11 @@ public:
     void RunInBackground(std::function<void()> work) override;
 
     // Runs the queued work, and the work that it queues in turn, until the
+    // queue is empty; background work that is still running is not waited
+    // for. Returns how many pieces ran. Throws what the work throws.
+    std::size_t RunQueued();
+
+    // Runs the queued work, and the work that it queues in turn, until the
     // queue is empty and no background work runs (waiting for it). Returns
     // how many pieces ran. Throws what the work throws (the rest stays
     // queued).
