@@ -5,6 +5,7 @@
 // apply through the Installer alone, in the same run. Also prints the UI
 // thread's busiest 200 ms slice during the flow.
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFiles = 2000;
 constexpr std::size_t kFileSize = (std::size_t{1} << 30) / kFiles;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr auto kTick = std::chrono::milliseconds(200);
 constexpr double kRatioGoal = 1.05;
 constexpr double kSliceGoalMs = 20;
@@ -52,10 +53,25 @@ void EngineAlone(const test::FakeUpdateServer& server, const std::string& root) 
     installer.Apply(client, plan);
 }
 
+// The CPU time this thread has used so far.
+Seconds ThreadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return Seconds(static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9);
+}
+
+// How long the UI thread was busy within its busiest 200 ms slice: by the
+// wall clock (which also counts the time the system gave its core to the
+// download's and the fake server's threads meanwhile) and in its own CPU
+// time.
+struct Busiest {
+    Seconds Wall{0};
+    Seconds Cpu{0};
+};
+
 // The start flow with the dispatcher pumped on this thread like a UI thread:
-// queued work as it comes, and Tick every 200 ms. Returns the longest time
-// the thread was busy within one 200 ms slice.
-Seconds ThroughTheViewModel(const test::FakeUpdateServer& server, const std::string& root) {
+// queued work as it comes, and Tick every 200 ms.
+Busiest ThroughTheViewModel(const test::FakeUpdateServer& server, const std::string& root) {
     ManualDispatcher dispatcher;
     InstallerBackend backend(dispatcher, Source(server), "linux-x64", "1.0.5", root, std::nullopt,
                              {}, {}, test::TestSigner::Development().Keys());
@@ -64,13 +80,20 @@ Seconds ThroughTheViewModel(const test::FakeUpdateServer& server, const std::str
     std::size_t notified = 0;
     model.PropertyChanged.Subscribe([&](std::string_view) { ++notified; });
 
-    Seconds busiest{0};
-    Seconds busy{0};
+    Busiest busiest;
+    Busiest busy;
     auto slice_end = Clock::now() + kTick;
     const auto timed = [&](auto&& work) {
         const auto start = Clock::now();
+        const Seconds cpu_start = ThreadTime();
         work();
-        busy += Clock::now() - start;
+        busy.Wall += Clock::now() - start;
+        busy.Cpu += ThreadTime() - cpu_start;
+    };
+    const auto end_slice = [&] {
+        busiest.Wall = std::max(busiest.Wall, busy.Wall);
+        busiest.Cpu = std::max(busiest.Cpu, busy.Cpu);
+        busy = Busiest();
     };
     Task<void> flow = model.StartAsync();
     while (!flow.IsDone()) {
@@ -78,12 +101,11 @@ Seconds ThroughTheViewModel(const test::FakeUpdateServer& server, const std::str
         timed([&] { dispatcher.RunQueued(); });
         if (Clock::now() >= slice_end) {
             timed([&] { model.Tick(); });
-            busiest = std::max(busiest, busy);
-            busy = Seconds{0};
+            end_slice();
             slice_end += kTick;
         }
     }
-    busiest = std::max(busiest, busy);
+    end_slice();
     flow.Result();
     if (model.Status() != std::string("Installed ") + kVersion || notified == 0) {
         throw std::runtime_error("the start flow ended with \"" + model.Status() + "\"");
@@ -109,23 +131,40 @@ int RunBenchmarks() {
     const test::FakeUpdateServer server(tree.Folder());
     const std::string root = temp / "root";
 
-    // The best of kRuns each, taken in turns, so that neither gets the
-    // quieter moments of the machine alone. The busiest slice is the worst
+    // The best of kRuns each, taken in turns and in alternating order, so
+    // that neither gets the quieter moments of the machine alone. The busiest slice is the worst
     // of every run.
     Seconds engine = Seconds::max();
     Seconds flow = Seconds::max();
-    Seconds busiest{0};
-    for (int round = 0; round < kRuns; ++round) {
+    Busiest busiest;
+    const auto time_engine = [&] {
         engine = std::min(engine, Fresh(root, [&] { EngineAlone(server, root); }));
+    };
+    const auto time_flow = [&] {
         flow = std::min(flow, Fresh(root, [&] {
-                            busiest = std::max(busiest, ThroughTheViewModel(server, root));
+                            const Busiest run = ThroughTheViewModel(server, root);
+                            busiest.Wall = std::max(busiest.Wall, run.Wall);
+                            busiest.Cpu = std::max(busiest.Cpu, run.Cpu);
                         }));
+    };
+    for (int round = 0; round < kRuns; ++round) {
+        if (round % 2 == 0) {
+            time_engine();
+            time_flow();
+        } else {
+            time_flow();
+            time_engine();
+        }
     }
     FileSystem::RemoveTree(root);
     ReportRatio("Start flow, 2,000 objects (1 GiB) vs Installer alone", flow, engine, kRatioGoal);
-    const double busiest_ms = busiest.count() * 1000;
-    std::printf("%-48s busiest 200 ms slice %.1f ms  goal < %.0f ms  %s\n", "Start flow, UI thread",
-                busiest_ms, kSliceGoalMs, busiest_ms < kSliceGoalMs ? "met" : "MISSED");
+    const double wall_ms = busiest.Wall.count() * 1000;
+    const double cpu_ms = busiest.Cpu.count() * 1000;
+    std::printf(
+        "%-48s busiest 200 ms slice %.1f ms (its own CPU time %.1f ms)  goal < %.0f ms  "
+        "%s\n",
+        "Start flow, UI thread", wall_ms, cpu_ms, kSliceGoalMs,
+        wall_ms < kSliceGoalMs ? "met" : "MISSED");
     std::fflush(stdout);
     return 0;
 }
