@@ -345,6 +345,22 @@ const FlowRow kStartRows[] = {
       "[Ready] Updated to 2025.6.2.1 · 1 added, 1 replaced, 0 removed, 1 patched"},
      Phase::Ready,
      Tone::Ok},
+    {"ClosingWhileWaitingForTheClients",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Update(c); }};
+         g.Backend.Running = 1;
+     },
+     "start",
+     {"wait", "close"},
+     {kChecking, "[ClientsRunning] Update ready · 1 client is running from this folder",
+      "? 2025.6.2.1 is ready (2.5 KB to download). 1 client is running from this folder. The "
+      "download starts when they are closed. [Update when closed / Play without updating]",
+      "> wait",
+      "[WaitingForClients] Waiting for the clients to close · 1 client is running; the "
+      "download starts when they are closed"},
+     Phase::WaitingForClients,
+     Tone::Warn},
     {"ClientsCloseWhileTheQuestionIsOpen",
      [](Given& g) {
          test::WriteInstalled(g.Client, kV1);
