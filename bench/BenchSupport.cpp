@@ -9,9 +9,23 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/SampleData.h"
+#include "updates/base/Bytes.h"
+#include "updates/base/Decimal.h"
+
 extern char** environ;
 
 namespace aw::bench {
+
+std::map<std::string, std::string> CompressibleRelease(int count, std::size_t file_size) {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < count; ++i) {
+        files.emplace(
+            "data/set_" + Decimal(i / 100) + "/asset_" + Decimal(i) + ".bin",
+            std::string(AsText(test::CompressibleBytes(file_size, static_cast<std::uint32_t>(i)))));
+    }
+    return files;
+}
 
 Seconds BestOf(int runs, const std::function<void()>& work) {
     Seconds best = Seconds::max();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,10 @@ ChildRun RunSelfMeasured(std::vector<std::string> arguments, const std::string& 
 
 // The child's side of RunSelfMeasured.
 void WritePeakMemory(const std::string& report);
+
+// The files of a release of `count` compressible files of `file_size` bytes
+// each, 100 to a folder: release path -> content.
+std::map<std::string, std::string> CompressibleRelease(int count, std::size_t file_size);
 
 // Prints one result line: the name, both times, the ratio ours/reference and
 // the goal it is held to (a ratio of at most `goal`).

@@ -19,7 +19,6 @@
 #include "BenchSupport.h"
 #include "support/FakeUpdateServer.h"
 #include "support/ReleaseBuilder.h"
-#include "support/SampleData.h"
 #include "support/TempDir.h"
 #include "support/TestSigner.h"
 #include "updates/base/Decimal.h"
@@ -37,16 +36,6 @@ constexpr int kParallel = 8;
 constexpr int kRuns = 3;
 constexpr double kPeakGoalMiB = 128;
 constexpr const char* kVersion = "2024.5.17.1";
-
-std::map<std::string, std::string> ReleaseFiles() {
-    std::map<std::string, std::string> files;
-    for (int i = 0; i < kFiles; ++i) {
-        files.emplace(
-            "data/set_" + Decimal(i / 100) + "/asset_" + Decimal(i) + ".bin",
-            std::string(AsText(test::CompressibleBytes(kFileSize, static_cast<std::uint32_t>(i)))));
-    }
-    return files;
-}
 
 // The child's side: the check and the download of the fresh folder, nothing
 // else; its peak memory goes to `report`.
@@ -168,7 +157,7 @@ void OnePack(const std::map<std::string, std::string>& files, const test::TempDi
 
 int RunBenchmarks() {
     const test::TempDir temp;
-    const auto files = ReleaseFiles();
+    const auto files = CompressibleRelease(kFiles, kFileSize);
     std::printf("%d files of %zu bytes\n", kFiles, kFileSize);
     Objects(files, temp);
     OnePack(files, temp);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,5 +40,16 @@ std::string Clients(std::int32_t count);
 // code units is cut to its first 4,000 (3,999 when a character needing two
 // units would be split) followed by "…". Everything else passes unchanged.
 std::string Notes(std::string_view markdown);
+
+// `text` without the white space (Unicode's White_Space) at both ends.
+std::string Trim(std::string_view text);
+
+// `text` without the white space at its end.
+std::string TrimEnd(std::string_view text);
+
+// `text` when it has at most `max_units` UTF-16 code units; otherwise its
+// first `max_units` (one fewer when a character needing two units would be
+// split) followed by "…".
+std::string Shorten(std::string_view text, std::size_t max_units);
 
 }  // namespace aw::Text

@@ -8,27 +8,7 @@ namespace aw::Text {
 namespace {
 
 constexpr std::size_t kMaxUnits = 4000;
-constexpr std::string_view kBullet = "\xE2\x80\xA2 ";   // "• "
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // "…"
-
-enum class Ends { Both, EndOnly };
-
-// `text` without white space at its end, and at its start unless EndOnly.
-std::string_view Trim(std::string_view text, Ends ends = Ends::Both) {
-    std::size_t first = text.size();
-    std::size_t end = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t start = at;
-        if (!Unicode::IsWhiteSpace(Unicode::DecodeNext(text, at))) {
-            first = std::min(first, start);
-            end = at;
-        }
-    }
-    if (end == 0) {
-        return {};
-    }
-    return ends == Ends::Both ? text.substr(first, end - first) : text.substr(0, end);
-}
+constexpr std::string_view kBullet = "\xE2\x80\xA2 ";  // "• "
 
 void RemoveAll(std::string& text, std::string_view mark) {
     std::string kept;
@@ -43,36 +23,21 @@ void RemoveAll(std::string& text, std::string_view mark) {
 
 // One line of the notes in its plain form.
 std::string PlainLine(std::string_view line) {
-    const std::string_view right_trimmed = Trim(line, Ends::EndOnly);
-    const std::string_view trimmed = Trim(right_trimmed);
+    const std::string right_trimmed = TrimEnd(line);
+    const std::string trimmed = Trim(right_trimmed);
     std::string plain;
     if (trimmed.starts_with('#')) {
         // A heading keeps only its words.
-        plain = Trim(trimmed.substr(std::min(trimmed.find_first_not_of('#'), trimmed.size())));
+        plain = Trim(std::string_view(trimmed).substr(
+            std::min(trimmed.find_first_not_of('#'), trimmed.size())));
     } else if (trimmed.starts_with("- ") || trimmed.starts_with("* ")) {
-        plain = std::string(kBullet) + std::string(trimmed.substr(2));
+        plain = std::string(kBullet) + trimmed.substr(2);
     } else {
         plain = right_trimmed;
     }
     RemoveAll(plain, "**");
     RemoveAll(plain, "`");
     return plain;
-}
-
-// `text` cut to kMaxUnits UTF-16 code units with "…" after it, or unchanged
-// when it fits. A character that needs two units is never split in half.
-std::string Shortened(std::string text) {
-    std::size_t units = 0;
-    std::size_t cut = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        units += Unicode::DecodeNext(text, at) > 0xFFFF ? 2 : 1;
-        if (units > kMaxUnits) {
-            text.resize(cut);
-            return text + std::string(kEllipsis);
-        }
-        cut = at;
-    }
-    return text;
 }
 
 }  // namespace
@@ -98,7 +63,7 @@ std::string Notes(std::string_view markdown) {
         kept_any = true;
         last_kept_empty = plain.empty();
     }
-    return Shortened(std::string(Trim(joined)));
+    return Shorten(Trim(joined), kMaxUnits);
 }
 
 }  // namespace aw::Text

@@ -1,0 +1,235 @@
+// The view model over the real backend and engine, against a fake update
+// server and the fake client program: what a player sees from a fresh
+// install to a repair, one log line at a time.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/InstallerBackend.h"
+#include "core/LauncherViewModel.h"
+#include "core/ManualDispatcher.h"
+#include "support/FakeUpdateServer.h"
+#include "support/FileText.h"
+#include "support/ReleaseBuilder.h"
+#include "support/ScopedVariable.h"
+#include "support/TempDir.h"
+#include "support/TestPrograms.h"
+#include "support/TestSigner.h"
+#include "updates/install/FolderLock.h"
+#include "updates/platform/FileSystem.h"
+#include "updates/transport/HttpSource.h"
+
+namespace aw {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kV1 = "2025.6.1.1";
+constexpr const char* kV2 = "2025.6.2.1";
+
+// Release 1 or 2: the fake client, a world that the second release patches,
+// an intro that it drops and notes that it adds.
+test::ReleaseInput Release(int number) {
+    test::ReleaseInput release{.Version = number == 1 ? kV1 : kV2};
+    std::string world(40000, '\0');
+    for (std::size_t i = 0; i < world.size(); ++i) {
+        world[i] = static_cast<char>((i * 7919) % 251);
+    }
+    if (number == 1) {
+        release.Files["data/intro.txt"] = "the fens are quiet\n";
+    } else {
+        world.replace(20000, 8, "changed!");
+        release.Files["data/notes.txt"] = "the warden arrives\n";
+        release.Notes = "## The warden\n- arrives\n";
+    }
+    release.Files["data/world.pak"] = world;
+    release.Files["ashfenwarden"] = test::ReadText(test::TestPrograms::kFakeClient);
+    release.Exec = {"ashfenwarden"};
+    return release;
+}
+
+class LauncherEndToEndTest : public ::testing::Test {
+protected:
+    LauncherEndToEndTest() {
+        model_.Log.Subscribe([this](std::string_view line) { log_.emplace_back(line); });
+    }
+
+    ~LauncherEndToEndTest() override {
+        model_.Close();
+        dispatcher_.RunUntilIdle();
+    }
+
+    void Publish(test::ReleaseBuilder builder) {
+        FileSystem::RemoveTree(server_folder_);
+        builder.Build(server_folder_);
+    }
+
+    void Publish(int releases) {
+        test::ReleaseBuilder builder;
+        for (int number = 1; number <= releases; ++number) {
+            builder.Releases.push_back(Release(number));
+        }
+        Publish(builder);
+    }
+
+    // Runs `flow` to its end and gives the lines it logged.
+    std::vector<std::string> Run(Task<void> flow) {
+        dispatcher_.RunUntil([&] { return flow.IsDone(); });
+        flow.Result();
+        return std::exchange(log_, {});
+    }
+
+    // A watch long enough for the client to end in, even under sanitizers.
+    static LauncherOptions Options() {
+        LauncherOptions options;
+        options.Watch = 20s;
+        return options;
+    }
+
+    // The lines of a play whose client exits with 0 at once.
+    static std::vector<std::string> Played(const std::string& version) {
+        return {"[Launching] Starting Ashfen Warden · client/ashfenwarden (" + version + ")",
+                "[Running] Ashfen Warden " + version +
+                    " is running · Process <pid>; watching its first 20 s",
+                "[Ready] Ashfen Warden closed · Release " + version};
+    }
+
+    // `lines` with the process id after "Process " as "<pid>".
+    static std::vector<std::string> Masked(std::vector<std::string> lines) {
+        for (std::string& line : lines) {
+            const std::size_t at = line.find("Process ");
+            if (at != std::string::npos) {
+                const std::size_t from = at + 8;
+                const std::size_t end = line.find_first_not_of("0123456789", from);
+                line.replace(from, end - from, "<pid>");
+            }
+        }
+        return lines;
+    }
+
+    std::string Checking() const { return "[Checking] Checking for updates · " + server_.Url(); }
+
+    test::TempDir temp_;
+    std::string server_folder_ = temp_ / "server";
+    bool published_ = (FileSystem::CreateDirectories(server_folder_), true);
+    test::FakeUpdateServer server_{server_folder_};
+    std::string root_ = temp_ / "root";
+    std::string client_ = root_ + "/client";
+    test::ScopedVariable exit_code_{"AW_TEST_CLIENT_EXIT", "0"};
+    ManualDispatcher dispatcher_;
+    std::vector<std::string> backend_log_;
+    std::mutex backend_log_mutex_;
+    InstallerBackend backend_{dispatcher_,
+                              std::make_shared<HttpSource>(*Url::Parse(server_.Url())),
+                              "linux-x64",
+                              "1.0.5",
+                              root_,
+                              std::nullopt,
+                              {},
+                              [this](std::string_view line) {
+                                  const std::lock_guard lock(backend_log_mutex_);
+                                  backend_log_.emplace_back(line);
+                              },
+                              test::TestSigner::Development().Keys()};
+    LauncherViewModel model_{backend_, dispatcher_, Options()};
+    std::vector<std::string> log_;
+};
+
+TEST_F(LauncherEndToEndTest, FromAFreshInstallToARepair) {
+    Publish(1);
+    auto log = Run(model_.StartAsync());
+    ASSERT_EQ(log.size(), 4u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0], Checking());
+    EXPECT_TRUE(log[1].starts_with("[Downloading] Installing Ashfen Warden 2025.6.1.1 · 3 files, "))
+        << log[1];
+    EXPECT_EQ(log[2], "[Installing] Installing · 3 files");
+    EXPECT_EQ(log[3], "[Ready] Installed 2025.6.1.1 · 3 added, 0 replaced, 0 removed");
+    EXPECT_EQ(model_.NewsTitle(), "Welcome to Ashfen Warden");
+    EXPECT_EQ(model_.VersionText(), kV1);
+
+    // The client exits with 0 within the watch, which marks a good run.
+    EXPECT_EQ(Masked(Run(model_.PlayAsync())), Played(kV1));
+    EXPECT_EQ(test::ReadText(backend_.GoodRunPath()), kV1);
+
+    // The second release comes through a patch, and forgets the good run.
+    Publish(2);
+    log = Run(model_.StartAsync());
+    ASSERT_EQ(log.size(), 4u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0], Checking());
+    EXPECT_TRUE(log[1].starts_with("[Downloading] Downloading 2025.6.2.1 · 2 files, ")) << log[1];
+    EXPECT_EQ(log[2], "[Installing] Installing · 2 files");
+    EXPECT_EQ(log[3], "[Ready] Updated to 2025.6.2.1 · 1 added, 1 replaced, 1 removed, 1 patched");
+    EXPECT_FALSE(FileSystem::FileExists(backend_.GoodRunPath()));
+    dispatcher_.RunUntilIdle();
+    EXPECT_EQ(model_.NewsTitle(), "What's new in 2025.6.2.1");
+    EXPECT_EQ(model_.NewsText(), "The warden\n• arrives");
+
+    // It crashes right after the update; the player rolls back, and the
+    // restored release plays.
+    {
+        const test::ScopedVariable crash("AW_TEST_CLIENT_EXIT", "3");
+        Task<void> play = model_.PlayAsync();
+        dispatcher_.RunUntil([&] { return model_.HasPrompt(); });
+        EXPECT_EQ(Masked(std::exchange(log_, {})),
+                  (std::vector<std::string>{
+                      "[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+                      "[Running] Ashfen Warden 2025.6.2.1 is running · Process <pid>; watching "
+                      "its first 20 s",
+                      "[Crashed] Ashfen Warden closed unexpectedly · Right after the update to "
+                      "2025.6.2.1",
+                      "? Ashfen Warden closed 1 second after starting, right after updating to "
+                      "2025.6.2.1. The previous release is still on this PC. [Roll back to "
+                      "2025.6.1.1 / Start again]"}));
+    }
+    model_.Prompt()->Actions->at(0).Command.Execute();
+    dispatcher_.RunUntil([&] {
+        return !model_.Busy() && model_.Phase() == Phase::Ready &&
+               model_.Status() == "Ashfen Warden closed";
+    });
+    std::vector<std::string> expected = {
+        "> rollback", "[RollingBack] Rolling back · To 2025.6.1.1, from the backup on this PC",
+        "[Ready] Back on 2025.6.1.1 · 2025.6.2.1 is skipped on this PC until a newer release"};
+    for (const std::string& line : Played(kV1)) {
+        expected.push_back(line);
+    }
+    EXPECT_EQ(Masked(std::exchange(log_, {})), expected);
+    EXPECT_EQ(model_.VersionText(), kV1);
+
+    // A damaged file is fetched again.
+    FileSystem::WriteAllBytes(client_ + "/data/world.pak", AsBytes("damaged"));
+    log = Run(model_.RepairAsync());
+    ASSERT_EQ(log.size(), 5u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0], "[Repairing] Checking files · Re-hashing 3 files of 2025.6.1.1");
+    EXPECT_EQ(log[1],
+              "? Repair checks every file against the release and fetches the missing or "
+              "changed ones. Your own settings are kept. [Stop]");
+    EXPECT_TRUE(log[2].starts_with(
+        "[Repairing] Repairing files · Fetching the missing and changed files, "))
+        << log[2];
+    EXPECT_EQ(log[3], "[Ready] Repaired 1 file · data/world.pak");
+    EXPECT_EQ(log[4], "> dismissed");
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
+    EXPECT_NO_THROW(FolderLock::Take(client_));
+}
+
+TEST_F(LauncherEndToEndTest, AnUnsignedChannelIsRefused) {
+    Publish(1);
+    Run(model_.StartAsync());
+    Publish(test::ReleaseBuilder{.Releases = {Release(1), Release(2)},
+                                 .Signer = test::TestSigner::Generate()});
+    EXPECT_EQ(Run(model_.StartAsync()),
+              (std::vector<std::string>{
+                  Checking(), "[Refused] Update refused · 2025.6.1.1 still starts",
+                  "? The update was refused: " + server_.Url() +
+                      ": the channel file is not signed by a Ashfen Warden release key. Nothing "
+                      "was downloaded and nothing on this PC changed. Play starts 2025.6.1.1. "
+                      "[Try again]"}));
+    EXPECT_EQ(model_.Phase(), Phase::Refused);
+    EXPECT_EQ(model_.VersionText(), kV1);
+    EXPECT_NO_THROW(FolderLock::Take(client_));
+}
+
+}  // namespace
+}  // namespace aw

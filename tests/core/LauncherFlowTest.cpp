@@ -1,0 +1,689 @@
+// The window's flows against a fake backend, one row per scenario: what the
+// backend does, the steps a user (or the clock) takes, and the exact log
+// lines and final state that result.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FakeLauncherBackend.h"
+#include "core/LauncherViewModel.h"
+#include "core/ManualDispatcher.h"
+#include "support/TempDir.h"
+#include "support/TestPrograms.h"
+#include "updates/base/Errors.h"
+
+namespace aw {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeLauncherBackend;
+
+constexpr const char* kV1 = "2025.6.1.1";
+constexpr const char* kV2 = "2025.6.2.1";
+const std::string kChecking = "[Checking] Checking for updates · https://updates.test/updates/";
+
+// The plan from `installed` (none: a fresh install) to release 2: two files,
+// 2,500 bytes; on a fresh install from `packs` packs.
+UpdatePlan Update(const std::string& client, std::size_t packs = 0) {
+    UpdatePlan plan;
+    plan.Channel.Version = kV2;
+    plan.Installed = Installer::ReadInstalled(client);
+    plan.ToFetch = {{"data/file1", FileEntry{}}, {"data/file4", FileEntry{}}};
+    plan.Packs.resize(packs);
+    plan.DownloadBytes = 2500;
+    return plan;
+}
+
+UpdatePlan Done(const std::string& client, bool up_to_date) {
+    UpdatePlan plan;
+    plan.Installed = Installer::ReadInstalled(client);
+    plan.Channel.Version = up_to_date ? kV1 : kV2;
+    plan.UpToDate = up_to_date;
+    plan.Skipped = !up_to_date;
+    return plan;
+}
+
+// A channel that offers launcher 1.1.0 besides release 2.
+UpdatePlan WithLauncher(UpdatePlan plan) {
+    LauncherRelease launcher;
+    launcher.Version = "1.1.0";
+    launcher.Platforms["linux-x64"] = FileRef{"launcher/1.1.0/linux-x64.tar.zst", "", 5000};
+    plan.Channel.Launcher = launcher;
+    return plan;
+}
+
+template <class Error, class... Args>
+std::function<UpdatePlan()> Throws(Args... args) {
+    return [args...]() -> UpdatePlan { throw Error(args...); };
+}
+
+LaunchWatch Crash(std::chrono::nanoseconds ran, std::optional<std::int32_t> code) {
+    return test::Exited(code, ran);
+}
+
+// What a scenario starts from.
+struct Given {
+    FakeLauncherBackend& Backend;
+    std::string Client;
+};
+
+struct FlowRow {
+    std::string Name;
+    std::function<void(Given&)> Arrange;
+    // "start", "play", "rollback" (then play) or "repair".
+    std::string Flow;
+    // Each step, then the dispatcher runs until idle: an answer id (its
+    // button is pressed), "close", "release" (the held operation goes on),
+    // "clients=N", "poll" (the poll interval passes), "start" (StartAsync
+    // again), "play".
+    std::vector<std::string> Steps;
+    std::vector<std::string> Log;
+    Phase FinalPhase;
+    Tone FinalTone;
+    bool PromptOpen = false;
+};
+
+}  // namespace
+
+void PrintTo(Phase phase, std::ostream* out) {
+    *out << ToString(phase);
+}
+
+void PrintTo(Tone tone, std::ostream* out) {
+    *out << ToString(tone);
+}
+
+namespace {
+
+void PrintTo(const FlowRow& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+std::string RowName(const ::testing::TestParamInfo<FlowRow>& row) {
+    return row.param.Name;
+}
+
+class LauncherFlowTest : public ::testing::TestWithParam<FlowRow> {
+protected:
+    void Step(LauncherViewModel& model, const std::string& step) {
+        if (step == "close") {
+            model.Close();
+        } else if (step == "release") {
+            backend_.Release();
+        } else if (step.starts_with("clients=")) {
+            backend_.Running = std::stoi(step.substr(8));
+        } else if (step == "poll") {
+            dispatcher_.Advance(LauncherOptions().Poll);
+        } else if (step == "start") {
+            model.StartAsync();
+        } else if (step == "play") {
+            model.PlayAsync();
+        } else {
+            ASSERT_TRUE(model.Prompt()) << "no question to answer " << step;
+            const auto& actions = *model.Prompt()->Actions;
+            const auto action = std::find_if(actions.begin(), actions.end(),
+                                             [&](const auto& a) { return a.Id == step; });
+            ASSERT_NE(action, actions.end()) << "no answer " << step;
+            action->Command.Execute();
+        }
+        dispatcher_.RunUntilIdle();
+    }
+
+    test::TempDir temp_;
+    ManualDispatcher dispatcher_;
+    FakeLauncherBackend backend_{dispatcher_, temp_.Path()};
+    std::string client_ = temp_ / "client";
+};
+
+TEST_P(LauncherFlowTest, ShowsWhatThePlayerSees) {
+    const FlowRow& row = GetParam();
+    Given given{backend_, client_};
+    row.Arrange(given);
+    LauncherViewModel model(backend_, dispatcher_);
+    std::vector<std::string> log;
+    model.Log.Subscribe([&](std::string_view line) { log.emplace_back(line); });
+
+    if (row.Flow == "start") {
+        model.StartAsync();
+    } else if (row.Flow == "play") {
+        model.PlayAsync();
+    } else if (row.Flow == "rollback") {
+        model.RollbackAsync(true);
+    } else {
+        model.RepairAsync();
+    }
+    dispatcher_.RunUntilIdle();
+    for (const std::string& step : row.Steps) {
+        Step(model, step);
+    }
+
+    EXPECT_EQ(log, row.Log);
+    EXPECT_EQ(model.Phase(), row.FinalPhase);
+    EXPECT_EQ(model.Tone(), row.FinalTone);
+    EXPECT_EQ(model.HasPrompt(), row.PromptOpen);
+    EXPECT_FALSE(model.Busy());
+    EXPECT_EQ(backend_.LocksHeld, 0);
+    // Let every question and wait end before the model goes.
+    model.Close();
+    dispatcher_.Advance(LauncherOptions().Poll);
+}
+
+const FlowRow kStartRows[] = {
+    {"UpToDate",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Done(c, true); }};
+     },
+     "start",
+     {},
+     {kChecking, "[Ready] Up to date · Release 2025.6.1.1"},
+     Phase::Ready,
+     Tone::Ok},
+    {"UpdateInstalls",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Update(c); }};
+     },
+     "start",
+     {},
+     {kChecking, "[Downloading] Downloading 2025.6.2.1 · 2 files, 2.5 KB",
+      "[Installing] Installing · 2 files",
+      "[Ready] Updated to 2025.6.2.1 · 1 added, 1 replaced, 0 removed, 1 patched"},
+     Phase::Ready,
+     Tone::Ok},
+    {"FreshInstallFromPacks",
+     [](Given& g) {
+         g.Backend.Checks = {[c = g.Client] { return Update(c, 2); }};
+         g.Backend.ApplyWith = [c = g.Client](const UpdatePlan&) {
+             test::WriteInstalled(c, kV2);
+             return test::Report(kV2, 4, 0, 0, 1);
+         };
+     },
+     "start",
+     {},
+     {kChecking, "[Downloading] Installing Ashfen Warden 2025.6.2.1 · 2 packs, 2.5 KB",
+      "[Installing] Installing · 2 files",
+      "[Ready] Installed 2025.6.2.1 · 4 added, 0 replaced, 0 removed; 1 of your own files kept"},
+     Phase::Ready,
+     Tone::Ok},
+    {"SkippedRelease",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Done(c, false); }};
+     },
+     "start",
+     {},
+     {kChecking,
+      "[Ready] Staying on 2025.6.1.1 · 2025.6.2.1 was rolled back on this PC; a newer release "
+      "installs as usual"},
+     Phase::Ready,
+     Tone::Warn},
+    {"RefusalWithAReleaseInstalled",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {Throws<UpdateRefusedException>("the channel file is not signed")};
+     },
+     "start",
+     {},
+     {kChecking, "[Refused] Update refused · 2025.6.1.1 still starts",
+      "? The update was refused: the channel file is not signed. Nothing was downloaded and "
+      "nothing on this PC changed. Play starts 2025.6.1.1. [Try again]"},
+     Phase::Refused,
+     Tone::Bad,
+     true},
+    {"RefusalWithNothingInstalledThenTryAgain",
+     [](Given& g) {
+         g.Backend.Checks = {Throws<UpdateRefusedException>("the channel file is not signed"),
+                             [c = g.Client] { return Update(c); }};
+         g.Backend.Download = [] { throw IoError("disk full"); };
+     },
+     "start",
+     {"retry"},
+     {kChecking, "[Refused] Update refused · Nothing is installed",
+      "? The update was refused: the channel file is not signed. Nothing was downloaded and "
+      "nothing on this PC changed. [Try again]",
+      "> retry", kChecking, "[Downloading] Installing Ashfen Warden 2025.6.2.1 · 2 files, 2.5 KB",
+      "[Failed] The update failed · disk full", "? The update failed: disk full [Try again]"},
+     Phase::Failed,
+     Tone::Bad,
+     true},
+    {"AFolderThatAnotherLauncherHolds",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.OpenError = std::make_exception_ptr(
+             UpdateRefusedException("/games/client: another launcher is updating this folder"));
+     },
+     "start",
+     {},
+     {kChecking, "[Refused] Update refused · 2025.6.1.1 still starts",
+      "? The update was refused: /games/client: another launcher is updating this folder. "
+      "Nothing was downloaded and nothing on this PC changed. Play starts 2025.6.1.1. "
+      "[Try again]"},
+     Phase::Refused,
+     Tone::Bad,
+     true},
+    {"OfflineWithAReleaseAsksNothing",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {Throws<HttpRequestError>("could not connect to updates.test")};
+     },
+     "start",
+     {},
+     {kChecking,
+      "[Offline] Could not reach the update server · Playing 2025.6.1.1; the launcher checks "
+      "again at the next start (could not connect to updates.test)"},
+     Phase::Offline,
+     Tone::Warn},
+    {"OfflineWithNothingInstalledAsks",
+     [](Given& g) {
+         g.Backend.Checks = {Throws<HttpStatusException>("channels/stable.json: 503", true)};
+     },
+     "start",
+     {},
+     {kChecking, "[Failed] Could not reach the update server · channels/stable.json: 503",
+      "? Could not reach the update server: channels/stable.json: 503 [Try again]"},
+     Phase::Failed,
+     Tone::Bad,
+     true},
+    {"ADownloadThatDoesNotMatch",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Update(c); }};
+         g.Backend.Download = [] {
+             throw InvalidDataError("objects/ab/abcd does not match the signed release");
+         };
+     },
+     "start",
+     {},
+     {kChecking, "[Downloading] Downloading 2025.6.2.1 · 2 files, 2.5 KB",
+      "[Failed] A download did not match the signed release · objects/ab/abcd does not match "
+      "the signed release",
+      "? A download did not match the signed release: objects/ab/abcd does not match the "
+      "signed release [Try again]"},
+     Phase::Failed,
+     Tone::Bad,
+     true},
+    {"ClosingDuringTheCheck",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Update(c); }};
+         g.Backend.Hold = "check";
+     },
+     "start",
+     {"close"},
+     {kChecking},
+     Phase::Checking,
+     Tone::Normal},
+    {"ASecondStartWhileOneRunsDoesNothing",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Done(c, true); }};
+         g.Backend.Hold = "check";
+     },
+     "start",
+     {"start", "release"},
+     {kChecking, "[Ready] Up to date · Release 2025.6.1.1"},
+     Phase::Ready,
+     Tone::Ok},
+    {"ClientsRunningWaitThenClose",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Update(c); }};
+         g.Backend.Running = 2;
+     },
+     "start",
+     {"wait", "poll", "clients=0", "poll"},
+     {kChecking, "[ClientsRunning] Update ready · 2 clients are running from this folder",
+      "? 2025.6.2.1 is ready (2.5 KB to download). 2 clients are running from this folder. The "
+      "download starts when they are closed. [Update when closed / Play without updating]",
+      "> wait",
+      "[WaitingForClients] Waiting for the clients to close · 2 clients are running; the "
+      "download starts when they are closed",
+      "[Downloading] Downloading 2025.6.2.1 · 2 files, 2.5 KB", "[Installing] Installing · 2 files",
+      "[Ready] Updated to 2025.6.2.1 · 1 added, 1 replaced, 0 removed, 1 patched"},
+     Phase::Ready,
+     Tone::Ok},
+    {"ClosingWhileWaitingForTheClients",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Update(c); }};
+         g.Backend.Running = 1;
+     },
+     "start",
+     {"wait", "close"},
+     {kChecking, "[ClientsRunning] Update ready · 1 client is running from this folder",
+      "? 2025.6.2.1 is ready (2.5 KB to download). 1 client is running from this folder. The "
+      "download starts when they are closed. [Update when closed / Play without updating]",
+      "> wait",
+      "[WaitingForClients] Waiting for the clients to close · 1 client is running; the "
+      "download starts when they are closed"},
+     Phase::WaitingForClients,
+     Tone::Warn},
+    {"ClientsCloseWhileTheQuestionIsOpen",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Update(c); }};
+         g.Backend.Running = 1;
+     },
+     "start",
+     {"poll", "clients=0", "poll"},
+     {kChecking, "[ClientsRunning] Update ready · 1 client is running from this folder",
+      "? 2025.6.2.1 is ready (2.5 KB to download). 1 client is running from this folder. The "
+      "download starts when they are closed. [Update when closed / Play without updating]",
+      "> clients-closed", "[Downloading] Downloading 2025.6.2.1 · 2 files, 2.5 KB",
+      "[Installing] Installing · 2 files",
+      "[Ready] Updated to 2025.6.2.1 · 1 added, 1 replaced, 0 removed, 1 patched"},
+     Phase::Ready,
+     Tone::Ok},
+    {"ClientsRunningWithNothingInstalledThenClosing",
+     [](Given& g) {
+         g.Backend.Checks = {[c = g.Client] { return Update(c); }};
+         g.Backend.Running = 1;
+     },
+     "start",
+     {"close"},
+     {kChecking, "[ClientsRunning] Update ready · 1 client is running from this folder",
+      "? 2025.6.2.1 is ready (2.5 KB to download). 1 client is running from this folder. The "
+      "download starts when they are closed. [Update when closed]"},
+     Phase::ClientsRunning,
+     Tone::Warn,
+     true},
+    {"PlayWithoutUpdating",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Update(c); }};
+         g.Backend.Running = 1;
+     },
+     "start",
+     {"skip"},
+     {kChecking, "[ClientsRunning] Update ready · 1 client is running from this folder",
+      "? 2025.6.2.1 is ready (2.5 KB to download). 1 client is running from this folder. The "
+      "download starts when they are closed. [Update when closed / Play without updating]",
+      "> skip",
+      "[Ready] 2025.6.2.1 waits · It is downloaded the next time the launcher starts with no "
+      "client open",
+      "[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.1.1)",
+      "[Running] Ashfen Warden 2025.6.1.1 is running · Process 4242; watching its first 60 s",
+      "[Ready] Ashfen Warden closed · Release 2025.6.1.1"},
+     Phase::Ready,
+     Tone::Ok},
+    {"AClientStartedDuringTheDownload",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Update(c); }};
+         g.Backend.Download = [&backend = g.Backend] { backend.Running = 1; };
+     },
+     "start",
+     {"poll", "clients=0", "poll"},
+     {kChecking, "[Downloading] Downloading 2025.6.2.1 · 2 files, 2.5 KB",
+      "[WaitingForClients] Waiting for the clients to close · 1 client is running; a client was "
+      "started meanwhile; installing when it is closed",
+      "[Installing] Installing · 2 files",
+      "[Ready] Updated to 2025.6.2.1 · 1 added, 1 replaced, 0 removed, 1 patched"},
+     Phase::Ready,
+     Tone::Ok},
+    {"AFailedLauncherDownloadLetsTheClientsUpdateGoOn",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return WithLauncher(Update(c)); }};
+         g.Backend.SelfUpdateTo = test::TestPrograms::kFakeClient;
+         g.Backend.SelfUpdate = [] { throw IoError("launcher/1.1.0/linux-x64.tar.zst: reset"); };
+     },
+     "start",
+     {},
+     {kChecking, "[SelfUpdating] Updating the launcher to 1.1.0 · 5.0 KB",
+      "launcher update failed: launcher/1.1.0/linux-x64.tar.zst: reset",
+      "[Downloading] Downloading 2025.6.2.1 · 2 files, 2.5 KB", "[Installing] Installing · 2 files",
+      "[Ready] Updated to 2025.6.2.1 · 1 added, 1 replaced, 0 removed, 1 patched"},
+     Phase::Ready,
+     Tone::Ok},
+    {"ClosingDuringTheLauncherDownload",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return WithLauncher(Done(c, true)); }};
+         g.Backend.SelfUpdateTo = test::TestPrograms::kFakeClient;
+         g.Backend.Hold = "selfupdate";
+     },
+     "start",
+     {"close"},
+     {kChecking, "[SelfUpdating] Updating the launcher to 1.1.0 · 5.0 KB",
+      "launcher update failed: the operation was cancelled",
+      "[Ready] Up to date · Release 2025.6.1.1"},
+     Phase::Ready,
+     Tone::Ok},
+    {"ASuccessfulLauncherUpdateRestarts",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return WithLauncher(Update(c)); }};
+         g.Backend.SelfUpdateTo = test::TestPrograms::kFakeClient;
+     },
+     "start",
+     {},
+     {kChecking, "[SelfUpdating] Updating the launcher to 1.1.0 · 5.0 KB",
+      "[Restarting] Restarting the launcher · Launcher 1.1.0"},
+     Phase::Restarting,
+     Tone::Normal},
+};
+
+INSTANTIATE_TEST_SUITE_P(Start, LauncherFlowTest, ::testing::ValuesIn(kStartRows), RowName);
+
+// Release 2 installed over release 1, whose backup is still there.
+void UpdatedToTwo(Given& g) {
+    test::WriteInstalled(g.Client, kV2, kV1);
+}
+
+const FlowRow kPlayRows[] = {
+    {"AClientThatExitsWithZero",
+     UpdatedToTwo,
+     "play",
+     {},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+      "[Ready] Ashfen Warden closed · Release 2025.6.2.1"},
+     Phase::Ready,
+     Tone::Ok},
+    {"AClientStillRunningWhenTheWatchEnds",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Watches = {test::StillRunning()};
+     },
+     "play",
+     {},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+      "[Ready] Ashfen Warden 2025.6.2.1 is running · Process 4242"},
+     Phase::Ready,
+     Tone::Ok},
+    {"ACrashAfterTheUpdateRollsBackAndPlays",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Watches = {Crash(400ms, 3), test::Exited(0)};
+     },
+     "play",
+     {"rollback"},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+      "[Crashed] Ashfen Warden closed unexpectedly · Right after the update to 2025.6.2.1",
+      "? Ashfen Warden closed 1 second after starting, right after updating to 2025.6.2.1. The "
+      "previous release is still on this PC. [Roll back to 2025.6.1.1 / Start again]",
+      "> rollback", "[RollingBack] Rolling back · To 2025.6.1.1, from the backup on this PC",
+      "[Ready] Back on 2025.6.1.1 · 2025.6.2.1 is skipped on this PC until a newer release",
+      "[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.1.1)",
+      "[Running] Ashfen Warden 2025.6.1.1 is running · Process 4242; watching its first 60 s",
+      "[Ready] Ashfen Warden closed · Release 2025.6.1.1"},
+     Phase::Ready,
+     Tone::Ok},
+    {"ACrashAfterTheUpdateStartsAgain",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Watches = {Crash(2500ms, 3), test::StillRunning()};
+     },
+     "play",
+     {"retry"},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+      "[Crashed] Ashfen Warden closed unexpectedly · Right after the update to 2025.6.2.1",
+      "? Ashfen Warden closed 2 seconds after starting, right after updating to 2025.6.2.1. The "
+      "previous release is still on this PC. [Roll back to 2025.6.1.1 / Start again]",
+      "> retry", "[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+      "[Ready] Ashfen Warden 2025.6.2.1 is running · Process 4242"},
+     Phase::Ready,
+     Tone::Ok},
+    {"ACrashOfAReleaseThatRanBeforeAsksNothing",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Marker = kV2;
+         g.Backend.Watches = {Crash(5s, 3)};
+     },
+     "play",
+     {},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+      "[Crashed] Ashfen Warden closed unexpectedly · After 5 s, with code 3. Repair files checks "
+      "every file."},
+     Phase::Crashed,
+     Tone::Bad},
+    {"ACrashWithoutABackupOrAnExitCode",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV2);
+         g.Backend.Watches = {Crash(1500ms, std::nullopt)};
+     },
+     "play",
+     {},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+      "[Crashed] Ashfen Warden closed unexpectedly · After 1 s, with code . Repair files checks "
+      "every file."},
+     Phase::Crashed,
+     Tone::Bad},
+    {"AMissingClient",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Start = [] { throw FileNotFoundError("client/ashfenwarden: no such file"); };
+     },
+     "play",
+     {},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Failed] Ashfen Warden did not start · client/ashfenwarden: no such file. Repair files "
+      "checks every file."},
+     Phase::Failed,
+     Tone::Bad},
+    {"ClosingDuringTheWatch",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Hold = "watch";
+     },
+     "play",
+     {"close"},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s"},
+     Phase::Running,
+     Tone::Ok},
+    {"AFailedRollbackDoesNotPlay",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV2);
+         g.Backend.Rollback = []() -> std::string {
+             throw InvalidOperationError(
+                 "/games/client: no backup of the release before "
+                 "2025.6.2.1");
+         };
+     },
+     "rollback",
+     {},
+     {"[RollingBack] Rolling back · To , from the backup on this PC",
+      "[Failed] The rollback failed · /games/client: no backup of the release before "
+      "2025.6.2.1"},
+     Phase::Failed,
+     Tone::Bad},
+};
+
+INSTANTIATE_TEST_SUITE_P(Play, LauncherFlowTest, ::testing::ValuesIn(kPlayRows), RowName);
+
+const std::string kStopQuestion =
+    "? Repair checks every file against the release and fetches the missing or changed ones. "
+    "Your own settings are kept. [Stop]";
+const std::string kCheckingFiles = "[Repairing] Checking files · Re-hashing 3 files of 2025.6.2.1";
+
+const FlowRow kRepairRows[] = {
+    {"RepairWhileAClientRuns",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Running = 1;
+     },
+     "repair",
+     {},
+     {"[Ready] Close Ashfen Warden first · 1 client is running from this folder"},
+     Phase::Ready,
+     Tone::Warn},
+    {"ARepairOfFiveFiles",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Repair = [] { return std::vector<std::string>{"a", "b", "c", "d", "e"}; };
+     },
+     "repair",
+     {},
+     {kCheckingFiles, kStopQuestion, "[Ready] Repaired 5 files · a, b, c, …", "> dismissed"},
+     Phase::Ready,
+     Tone::Ok},
+    {"ARepairOfOneFile",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Repair = [] { return std::vector<std::string>{"bin/a"}; };
+     },
+     "repair",
+     {},
+     {kCheckingFiles, kStopQuestion, "[Ready] Repaired 1 file · bin/a", "> dismissed"},
+     Phase::Ready,
+     Tone::Ok},
+    {"ARepairThatFindsNothing",
+     UpdatedToTwo,
+     "repair",
+     {},
+     {kCheckingFiles, kStopQuestion, "[Ready] Every file matches the release · Release 2025.6.2.1",
+      "> dismissed"},
+     Phase::Ready,
+     Tone::Ok},
+    {"StopEndsTheRepair",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Hold = "repair";
+     },
+     "repair",
+     {"stop"},
+     {kCheckingFiles, kStopQuestion, "> stop", "[Ready] Repair stopped · No file was changed"},
+     Phase::Ready,
+     Tone::Warn},
+    {"ClosingDuringARepairShowsNothing",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Hold = "repair";
+     },
+     "repair",
+     {"close"},
+     {kCheckingFiles, kStopQuestion, "> dismissed"},
+     Phase::Repairing,
+     Tone::Normal},
+    {"ARepairOfFilesInUse",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Repair = []() -> std::vector<std::string> {
+             throw FilesInUseException({"bin/a"});
+         };
+     },
+     "repair",
+     {},
+     {kCheckingFiles, kStopQuestion,
+      "[Failed] Repair failed · 1 file is in use by another program and could not be checked "
+      "(bin/a); close it and repair again",
+      "> dismissed"},
+     Phase::Failed,
+     Tone::Bad},
+};
+
+INSTANTIATE_TEST_SUITE_P(Repair, LauncherFlowTest, ::testing::ValuesIn(kRepairRows), RowName);
+
+}  // namespace
+}  // namespace aw
