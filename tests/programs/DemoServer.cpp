@@ -1,12 +1,15 @@
 // The demo's update server. Each start publishes one more demo release (two
 // at the most), signed with the development key, serves the tree on
 // 127.0.0.1 and prints its address as the first line on standard output;
-// it serves until SIGINT or SIGTERM.
-//   aw_demo_server <state folder>
+// it serves until SIGINT or SIGTERM. With --slow it sends the release's data
+// at a walking pace, so that a window shows its download for a few seconds.
+//   aw_demo_server <state folder> [--slow]
 #include <signal.h>
 
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/FakeUpdateServer.h"
 #include "support/ReleaseBuilder.h"
@@ -58,7 +61,32 @@ int Publish(const std::string& state) {
     return published;
 }
 
-void Serve(const std::string& state) {
+// Every file below `folder`, as '/'-separated paths relative to `under`.
+void AddFiles(const std::string& folder, const std::string& under,
+              std::vector<std::string>& files) {
+    for (const std::string& name : aw::FileSystem::ListFiles(folder)) {
+        files.push_back(under + name);
+    }
+    for (const std::string& name : aw::FileSystem::ListDirectories(folder)) {
+        AddFiles(Join(folder, name), under + name + "/", files);
+    }
+}
+
+// Sends the data of every object, patch and pack in 8 KB pieces, 40 ms
+// apart: about 200 KB/s per connection.
+void SlowDown(aw::test::FakeUpdateServer& server, const std::string& tree) {
+    std::vector<std::string> files;
+    for (const char* folder : {"objects", "patches", "packs"}) {
+        if (aw::FileSystem::DirectoryExists(Join(tree, folder))) {
+            AddFiles(Join(tree, folder), std::string(folder) + "/", files);
+        }
+    }
+    for (const std::string& file : files) {
+        server.AddFault(file, {.ChunkInterval = std::chrono::milliseconds(40), .ChunkBytes = 8192});
+    }
+}
+
+void Serve(const std::string& state, bool slow) {
     const int published = Publish(state);
     aw::test::ReleaseBuilder builder{.Packs = {.Count = 2}};
     for (int number = 1; number <= published; ++number) {
@@ -74,7 +102,10 @@ void Serve(const std::string& state) {
     sigaddset(&stop, SIGTERM);
     // Blocked before the server's threads start, so that they inherit it.
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    const aw::test::FakeUpdateServer fake(server);
+    aw::test::FakeUpdateServer fake(server);
+    if (slow) {
+        SlowDown(fake, server);
+    }
     std::cout << fake.Url() << std::endl;
     int signal = 0;
     sigwait(&stop, &signal);
@@ -83,13 +114,14 @@ void Serve(const std::string& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: aw_demo_server <state folder>\n";
+    const bool slow = argc == 3 && std::string_view(argv[2]) == "--slow";
+    if (argc != 2 && !slow) {
+        std::cerr << "usage: aw_demo_server <state folder> [--slow]\n";
         return 2;
     }
     try {
         aw::FileSystem::CreateDirectories(argv[1]);
-        Serve(aw::FileSystem::FullPath(argv[1]));
+        Serve(aw::FileSystem::FullPath(argv[1]), slow);
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "aw_demo_server: " << error.what() << "\n";
