@@ -53,6 +53,8 @@ MainWindow::MainWindow(LauncherViewModel& model)
         move(shown_on->availableGeometry().center() - rect().center());
     }
 
+    timer_.setParent(this);
+    timer_.setObjectName(QStringLiteral("tick"));
     timer_.setInterval(kTickInterval);
     connect(&timer_, &QTimer::timeout, this, [this] {
         QCoreApplication::postEvent(this, new QEvent(kTickEvent), Qt::LowEventPriority);

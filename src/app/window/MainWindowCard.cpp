@@ -150,10 +150,11 @@ QWidget* MainWindow::BuildQuestion() {
 
 void MainWindow::ShowAnswers(QWidget& answers) {
     // The old buttons may be the one whose click closed the question: they
-    // go once that click is over.
+    // leave the box now and are deleted once that click is over.
     for (QPushButton* old : answers.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
         answers.layout()->removeWidget(old);
         old->hide();
+        old->setParent(nullptr);
         old->deleteLater();
     }
     const std::optional<aw::Prompt>& prompt = model_.Prompt();
