@@ -9,11 +9,11 @@
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "support/FakeUpdateServer.h"
 #include "support/ReleaseBuilder.h"
 #include "support/SampleData.h"
+#include "support/SlowServer.h"
 #include "updates/base/Decimal.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
@@ -61,31 +61,6 @@ int Publish(const std::string& state) {
     return published;
 }
 
-// Every file below `folder`, as '/'-separated paths relative to `under`.
-void AddFiles(const std::string& folder, const std::string& under,
-              std::vector<std::string>& files) {
-    for (const std::string& name : aw::FileSystem::ListFiles(folder)) {
-        files.push_back(under + name);
-    }
-    for (const std::string& name : aw::FileSystem::ListDirectories(folder)) {
-        AddFiles(Join(folder, name), under + name + "/", files);
-    }
-}
-
-// Sends the data of every object, patch and pack in 8 KB pieces, 40 ms
-// apart: about 200 KB/s per connection.
-void SlowDown(aw::test::FakeUpdateServer& server, const std::string& tree) {
-    std::vector<std::string> files;
-    for (const char* folder : {"objects", "patches", "packs"}) {
-        if (aw::FileSystem::DirectoryExists(Join(tree, folder))) {
-            AddFiles(Join(tree, folder), std::string(folder) + "/", files);
-        }
-    }
-    for (const std::string& file : files) {
-        server.AddFault(file, {.ChunkInterval = std::chrono::milliseconds(40), .ChunkBytes = 8192});
-    }
-}
-
 void Serve(const std::string& state, bool slow) {
     const int published = Publish(state);
     aw::test::ReleaseBuilder builder{.Packs = {.Count = 2}};
@@ -104,7 +79,8 @@ void Serve(const std::string& state, bool slow) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     aw::test::FakeUpdateServer fake(server);
     if (slow) {
-        SlowDown(fake, server);
+        // About 200 KB/s for each connection.
+        aw::test::SlowDown(fake, server, 8192, std::chrono::milliseconds(40));
     }
     std::cout << fake.Url() << std::endl;
     int signal = 0;

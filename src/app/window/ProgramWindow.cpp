@@ -92,7 +92,6 @@ int Program::RunWindow(std::span<const std::string> args, const Headless::Option
         address = program.ChooseUpdateAddress(options, log);
     } catch (const InvalidOperationError& error) {
         refused = error.what();
-        log(*refused);
     }
 
     const std::unique_ptr<QApplication> qt = BuildApp();
@@ -104,6 +103,7 @@ int Program::RunWindow(std::span<const std::string> args, const Headless::Option
         dispatcher.Post([] { QApplication::closeAllWindows(); });
     });
     if (refused) {
+        log(*refused);
         ShowStartError(*refused);
         return Headless::kExitFailed;
     }

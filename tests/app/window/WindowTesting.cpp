@@ -27,6 +27,9 @@ std::string Keep(const QImage& image, const std::string& name) {
 }
 
 QImage Shot(QWidget& widget, const std::string& name) {
+    // Layouts that wait for their turn in the event queue come first, as
+    // they do before the screen is painted.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
     Keep(image, name);
     return image;
