@@ -2,13 +2,14 @@
 // passes through, as its log tells them, until it reaches one where it waits
 // for the player. For the demo under Xvfb, whose screen is as large as the
 // window.
-//   aw_window_screens <launcher.log> <output folder> <file prefix>
-// Reads only the lines written after its start. A state line of the log is
+//   aw_window_screens <launcher.log> <offset> <output folder> <file prefix>
+// Reads the log's lines from the byte offset on (its size before the
+// launcher started). A state line of the log is
 // "<date> <time> <offset> [<Phase>] <status> · <detail>". Each state is taken
 // a moment after its line, once the window has painted it, unless a newer
-// state came first; a download is given longer, so its progress shows. Ends
-// with 0 after a shot of Ready, Offline, Refused or Failed, and with 1 when
-// none comes within two minutes.
+// state came first; a download is given a second and a half, so that its progress and rate show.
+// Ends with 0 after a shot of Ready, Offline, Refused or Failed, and with 1 when none comes within
+// two minutes.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -30,22 +31,21 @@ bool Settled(const QString& phase) {
 }
 
 std::chrono::milliseconds SettleTime(const QString& phase) {
-    return std::chrono::milliseconds(phase == u"Downloading" ? 2500 : 700);
+    return std::chrono::milliseconds(phase == u"Downloading" ? 1500 : 250);
 }
 
 // Follows the end of a growing text file.
 class LogTail {
 public:
-    explicit LogTail(const QString& path) : file_(path) {
-        if (file_.open(QIODevice::ReadOnly)) {
-            file_.seek(file_.size());
-        }
-    }
+    LogTail(const QString& path, qint64 offset) : file_(path), offset_(offset) {}
 
     // The phase of the newest state line written since the last call, or "".
     QString NewestPhase() {
-        if (!file_.isOpen() && !file_.open(QIODevice::ReadOnly)) {
-            return {};
+        if (!file_.isOpen()) {
+            if (!file_.open(QIODevice::ReadOnly)) {
+                return {};
+            }
+            file_.seek(offset_);
         }
         pending_ += QString::fromUtf8(file_.readAll());
         QString phase;
@@ -63,20 +63,22 @@ public:
 
 private:
     QFile file_;
+    qint64 offset_;
     QString pending_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: aw_window_screens <launcher.log> <output folder> <prefix>\n");
+    if (argc != 5) {
+        std::fprintf(stderr,
+                     "usage: aw_window_screens <launcher.log> <offset> <output folder> <prefix>\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
-    LogTail log(QString::fromLocal8Bit(argv[1]));
-    const QDir output(QString::fromLocal8Bit(argv[2]));
-    const QString prefix = QString::fromLocal8Bit(argv[3]);
+    LogTail log(QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]).toLongLong());
+    const QDir output(QString::fromLocal8Bit(argv[3]));
+    const QString prefix = QString::fromLocal8Bit(argv[4]);
     const Clock::time_point give_up = Clock::now() + std::chrono::minutes(2);
     QString phase;
     Clock::time_point due;
