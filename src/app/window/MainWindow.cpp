@@ -136,13 +136,14 @@ bool MainWindow::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void MainWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (opened_ || event->spontaneous()) {
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (opened_) {
         return;
     }
     opened_ = true;
-    // Handled once the window is up, so that its first frame comes first.
+    // The window is on the screen: its first frame is being painted. What
+    // opening starts runs once that frame is out.
     QMetaObject::invokeMethod(this, &MainWindow::Opened, Qt::QueuedConnection);
 }
 

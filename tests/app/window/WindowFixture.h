@@ -35,11 +35,14 @@ protected:
         dispatcher_.RunUntilIdle();
     }
 
-    // Shows the window and lets its start flow run.
+    // Shows the window and lets the start flow that its first frame starts
+    // run.
     void Open() {
         window_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-        QApplication::processEvents();
+        ASSERT_TRUE(WaitFor([this] {
+            dispatcher_.RunUntilIdle();
+            return model_.Status() != "Starting";
+        }));
         dispatcher_.RunUntilIdle();
         QApplication::processEvents();
     }
