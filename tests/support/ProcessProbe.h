@@ -10,7 +10,8 @@
 namespace aw::test {
 
 // The state letter of the process in /proc ('R', 'S', 'Z' for one that ended
-// and was not reaped, ...), or none when there is no such process.
+// and was not reaped, ...; on Windows 'R' while it runs and 'Z' once it has
+// ended while a handle still holds it), or none when there is no such process.
 std::optional<char> ProcessState(std::int32_t pid);
 
 // True when the process no longer runs: gone, or ended and not yet reaped by

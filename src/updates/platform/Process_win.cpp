@@ -9,17 +9,14 @@
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/platform/WideText.h"
+#include "updates/platform/WindowsError.h"
 
 namespace aw {
 
 namespace {
 
 using WideText::Wide;
-
-[[noreturn]] void ThrowLastError(std::string_view what) {
-    ThrowSystemError(std::error_code(static_cast<int>(::GetLastError()), std::system_category()),
-                     what);
-}
+using WindowsError::ThrowLast;
 
 // Sole owner of a kernel handle.
 class Handle {
@@ -125,7 +122,7 @@ Pipe MakePipe() {
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!::CreatePipe(&read, &write, &inheritable, 0)) {
-        ThrowLastError("CreatePipe");
+        ThrowLast("CreatePipe");
     }
     Pipe pipe{Handle(read), Handle(write)};
     ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
@@ -145,7 +142,7 @@ public:
             !::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                          handles_.data(), handles_.size() * sizeof(HANDLE), nullptr,
                                          nullptr)) {
-            ThrowLastError("UpdateProcThreadAttribute");
+            ThrowLast("UpdateProcThreadAttribute");
         }
     }
     ~InheritedHandles() { ::DeleteProcThreadAttributeList(list_); }
@@ -224,7 +221,7 @@ Process Process::Start(const ProcessStartInfo& info) {
                           &started)) {
         const bool folder_missing =
             !info.WorkingFolder.empty() && !FileSystem::DirectoryExists(info.WorkingFolder);
-        ThrowLastError(folder_missing ? info.WorkingFolder : executable);
+        ThrowLast(folder_missing ? info.WorkingFolder : executable);
     }
     auto state = std::make_unique<State>();
     state->process.Reset(started.hProcess);
@@ -236,7 +233,7 @@ Process Process::Start(const ProcessStartInfo& info) {
             const DWORD failure = ::GetLastError();
             ::TerminateProcess(started.hProcess, 1);
             ::SetLastError(failure);
-            ThrowLastError(executable);
+            ThrowLast(executable);
         }
     }
     ::ResumeThread(thread.Get());
@@ -264,7 +261,7 @@ bool Process::WaitForExit(const std::stop_token& cancel, std::optional<Clock::du
     const auto deadline = Deadline(limit);
     const Handle stopped(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stopped) {
-        ThrowLastError("CreateEventW");
+        ThrowLast("CreateEventW");
     }
     const std::stop_callback on_stop(cancel, [&stopped] { ::SetEvent(stopped.Get()); });
     const HANDLE waited[] = {state_->process.Get(), stopped.Get()};
@@ -272,7 +269,7 @@ bool Process::WaitForExit(const std::stop_token& cancel, std::optional<Clock::du
     for (;;) {
         const DWORD result = ::WaitForMultipleObjects(2, waited, FALSE, WaitSlice(deadline, slice));
         if (result == WAIT_FAILED) {
-            ThrowLastError(executable_);
+            ThrowLast(executable_);
         }
         if (result == WAIT_OBJECT_0) {
             Reap();
@@ -306,7 +303,7 @@ void Process::Reap() {
     state_->error_pipe.Reset();
     DWORD code = 0;
     if (!::GetExitCodeProcess(state_->process.Get(), &code)) {
-        ThrowLastError(executable_);
+        ThrowLast(executable_);
     }
     exited_ = true;
     exit_code_ = static_cast<std::int32_t>(code);
@@ -318,7 +315,7 @@ void Process::KillTree() {
                         : ended     ? TRUE
                                     : ::TerminateProcess(state_->process.Get(), 1);
     if (!killed) {
-        ThrowLastError(executable_);
+        ThrowLast(executable_);
     }
 }
 

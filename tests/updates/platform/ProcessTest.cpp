@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "ProcessCases.h"
 #include "support/ChildProcess.h"
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
@@ -80,12 +81,8 @@ protected:
 };
 
 TEST_F(ProcessTest, ArgumentsArriveUnchanged) {
-    const std::vector<std::string> arguments = {
-        "plain",     "with space",   "with \"double\" quotes", "'single'", "",          "back\\",
-        "a\\\"b",    "$HOME `id` *", "semi;colon|pipe>x",      "\t tab ",  "new\nline", "ünïcödé ✓",
-        "--version",
-    };
-    EXPECT_EQ(RunToEnd(Reporter(arguments)).Arguments, arguments);
+    EXPECT_EQ(RunToEnd(Reporter(test::kArgumentsThatNeedCare)).Arguments,
+              test::kArgumentsThatNeedCare);
 }
 
 TEST_F(ProcessTest, EnvironmentIsInheritedWithVariablesSetReplacedAndRemoved) {
