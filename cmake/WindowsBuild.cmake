@@ -45,11 +45,18 @@ set(AW_APP_RESOURCE_TABLE "${CMAKE_BINARY_DIR}/generated/app/ResourceTable.cpp")
 aw_embed_resources("${AW_APP_RESOURCE_TABLE}"
   "awicon-256.png=${PROJECT_SOURCE_DIR}/src/app/assets/awicon-256.png")
 
+# The process entry compiles on its own: in the library, its main() would be
+# what a test program's link takes.
+set(aw_entry "${PROJECT_SOURCE_DIR}/src/app/main.cpp")
+list(REMOVE_ITEM aw_all_sources "${aw_entry}")
 add_library(aw_windows STATIC ${aw_all_sources} "${AW_APP_RESOURCE_TABLE}")
-target_include_directories(aw_windows PUBLIC "${PROJECT_SOURCE_DIR}/src"
-                                             "${CMAKE_BINARY_DIR}/generated")
-target_link_libraries(aw_windows PUBLIC aw_linux_headers PRIVATE aw_warnings)
-target_compile_definitions(aw_windows PRIVATE AW_TEST_HOOKS=0)
+add_library(aw_windows_entry OBJECT "${aw_entry}")
+foreach(target aw_windows aw_windows_entry)
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src"
+                                              "${CMAKE_BINARY_DIR}/generated")
+  target_link_libraries(${target} PUBLIC aw_linux_headers PRIVATE aw_warnings)
+  target_compile_definitions(${target} PRIVATE AW_TEST_HOOKS=0)
+endforeach()
 
 # The Windows layers' tests ------------------------------------------------
 
@@ -109,9 +116,8 @@ target_compile_definitions(aw_windows_tests PRIVATE
 add_dependencies(aw_windows_tests aw_fake_client aw_fake_launcher aw_process_tree aw_engine_child)
 
 # They run under Wine, in a Wine prefix of their own inside the build folder
-# (made at the first run, in about 10 s), quietly.
-find_program(AW_WINE wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# (made at the first run, in about 10 s).
 enable_testing()
-add_test(NAME WindowsLayers COMMAND "${AW_WINE}" "$<TARGET_FILE:aw_windows_tests>")
-set_tests_properties(WindowsLayers PROPERTIES ENVIRONMENT
-  "WINEPREFIX=${CMAKE_BINARY_DIR}/wine;WINEDEBUG=-all")
+add_test(NAME WindowsLayers COMMAND "${PROJECT_SOURCE_DIR}/scripts/run-under-wine"
+                                    "$<TARGET_FILE:aw_windows_tests>")
+set_tests_properties(WindowsLayers PROPERTIES ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine")

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "RunningClientsCases.h"
 #include "support/ChildProcess.h"
 #include "support/ProcessProbe.h"
 #include "support/TempDir.h"
@@ -46,19 +47,11 @@ TEST_F(RunningClientsTest, ListsWhatRunsInsideTheFolderByPrefixIgnoringCase) {
     const Client in_bin{inside->Pid(), Path("client/Bin/ashfenwarden")};
     const Client in_sibling{sibling->Pid(), Path("client-old/ashfenwarden")};
 
-    const std::pair<std::string, std::vector<Client>> cases[] = {
-        {"client", {in_bin}},
-        {"client/", {in_bin}},
-        {"client//", {in_bin}},
-        {"client/./Bin/..", {in_bin}},
-        {"CLIENT", {in_bin}},
-        {"client/BIN", {in_bin}},
-        {"client-old", {in_sibling}},
-        {"clien", {}},
-        {"client/Bin/ashfenwarden", {}},
-        {"elsewhere", {}},
-    };
-    for (const auto& [folder, expected] : cases) {
+    for (const auto& [folder, listed] : test::kPrefixCases) {
+        const std::vector<Client> expected = listed == test::Listed::InBin ? std::vector{in_bin}
+                                             : listed == test::Listed::InSibling
+                                                 ? std::vector{in_sibling}
+                                                 : std::vector<Client>{};
         EXPECT_EQ(RunningClients::In(Path(folder)), expected) << folder;
     }
 }
