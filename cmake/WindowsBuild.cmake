@@ -103,6 +103,8 @@ file(GLOB_RECURSE aw_windows_tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/test
 list(APPEND aw_windows_tests
   "${PROJECT_SOURCE_DIR}/tests/updates/base/UnicodeTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/updates/install/FolderLockTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/updates/launch/RunningClientsTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/updates/platform/ProcessTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/updates/platform/SecureRandomTest.cpp")
 add_executable(aw_windows_tests ${aw_windows_tests})
 target_link_libraries(aw_windows_tests PRIVATE aw_windows_test_support aw_gtest aw_warnings)

@@ -18,6 +18,10 @@ std::optional<char> ProcessState(std::int32_t pid);
 // its parent (an orphan waits for whoever adopts it).
 bool Ended(std::int32_t pid);
 
+// Ends the process at once (SIGKILL; TerminateProcess on Windows); one that
+// is gone already is no error.
+void Kill(std::int32_t pid);
+
 // Checks `condition` every few milliseconds until it holds (true) or `limit`
 // passes (false). For waiting on another process, never for measuring time:
 // the limit only ends a test that would otherwise hang.

@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include "support/ProcessProbe.h"
 #include "updates/base/Bytes.h"
 #include "updates/base/Errors.h"
@@ -25,6 +27,10 @@ std::optional<char> ProcessState(std::int32_t pid) {
 bool Ended(std::int32_t pid) {
     const std::optional<char> state = ProcessState(pid);
     return !state || *state == 'Z' || *state == 'X';
+}
+
+void Kill(std::int32_t pid) {
+    ::kill(pid, SIGKILL);
 }
 
 }  // namespace aw::test

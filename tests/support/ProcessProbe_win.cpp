@@ -27,4 +27,12 @@ bool Ended(std::int32_t pid) {
     return !state || *state == 'Z';
 }
 
+void Kill(std::int32_t pid) {
+    const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (process != nullptr) {
+        ::TerminateProcess(process, 1);
+        ::CloseHandle(process);
+    }
+}
+
 }  // namespace aw::test
