@@ -69,6 +69,9 @@ add_library(aw_gtest STATIC "${aw_gtest_source}/src/gtest-all.cc"
                             "${aw_gtest_source}/src/gtest_main.cc")
 target_include_directories(aw_gtest SYSTEM PUBLIC "${aw_gtest_source}/include"
                                            PRIVATE "${aw_gtest_source}")
+# Its one large file is the longest step of the build; unoptimised it takes
+# half the time, and the tests do not need it fast.
+target_compile_options(aw_gtest PRIVATE -O0)
 
 # Programs do not need their C++ and threads runtime's DLLs beside them.
 add_link_options(-static)
@@ -77,7 +80,7 @@ set(aw_windows_system_libraries bcrypt ole32 uuid shell32 psapi)
 # The parts of tests/support that the Windows layers' tests use.
 set(aw_support "${PROJECT_SOURCE_DIR}/tests/support")
 add_library(aw_windows_test_support STATIC
-  "${aw_support}/ChildProcess.cpp" "${aw_support}/ProcessProbe.cpp"
+  "${aw_support}/AwaitStop.cpp" "${aw_support}/ChildProcess.cpp" "${aw_support}/ProcessProbe.cpp"
   "${aw_support}/ProcessProbe_win.cpp" "${aw_support}/ProgramReport.cpp"
   "${aw_support}/ProgramReport_win.cpp" "${aw_support}/ScopedVariable.cpp"
   "${aw_support}/ScopedVariable_win.cpp" "${aw_support}/TempDir.cpp"
@@ -101,6 +104,11 @@ endforeach()
 # of tests/ that hold for every platform and need no third-party library.
 file(GLOB_RECURSE aw_windows_tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/*Test_win.cpp")
 list(APPEND aw_windows_tests
+  "${PROJECT_SOURCE_DIR}/tests/updates/base/CancellationTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/updates/base/DurationTextTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/updates/base/HexTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/updates/base/ParallelTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/updates/base/TaskQueueTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/updates/base/UnicodeTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/updates/install/FolderLockTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/updates/launch/RunningClientsTest.cpp"
