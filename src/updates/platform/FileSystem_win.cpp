@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "updates/base/Errors.h"
+#include "updates/platform/UniqueHandle.h"
 #include "updates/platform/WidePath.h"
 #include "updates/platform/WideText.h"
 #include "updates/platform/WindowsError.h"
@@ -42,31 +43,13 @@ bool IsMissing(DWORD error) noexcept {
            error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY;
 }
 
-// Sole owner of a kernel handle.
-class Handle {
-public:
-    explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(handle_);
-        }
-    }
-    HANDLE Get() const noexcept { return handle_; }
-    bool Valid() const noexcept { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
-
 // A handle on the entry itself (with `own_link`) or on what a link leads to,
 // open for its attributes only, which any sharing of others allows.
-Handle OpenEntry(const std::string& path, bool own_link) {
+UniqueHandle OpenEntry(const std::string& path, bool own_link) {
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (own_link ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    return Handle(::CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, flags, nullptr));
+    return UniqueHandle(::CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
 // The reparse tag of the reparse point `wide`, which only a search tells;
@@ -111,9 +94,9 @@ std::optional<Status> StatusOf(const std::string& path, bool follow) {
     if (!follow) {
         return status;
     }
-    const Handle target = OpenEntry(path, false);
+    const UniqueHandle target = OpenEntry(path, false);
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!target.Valid() || !::GetFileInformationByHandle(target.Get(), &information)) {
+    if (!target || !::GetFileInformationByHandle(target.Get(), &information)) {
         const DWORD error = ::GetLastError();
         if (IsMissing(error)) {
             return std::nullopt;
@@ -256,8 +239,8 @@ std::string FullPath(std::string_view path) {
 }
 
 std::optional<std::string> ResolvedPath(const std::string& path) {
-    const Handle entry = OpenEntry(path, false);
-    if (!entry.Valid()) {
+    const UniqueHandle entry = OpenEntry(path, false);
+    if (!entry) {
         return std::nullopt;
     }
     std::wstring resolved(MAX_PATH, L'\0');
@@ -392,8 +375,8 @@ std::optional<std::string> ReadLink(const std::string& path) {
     if (!status || !status->Link()) {
         return std::nullopt;
     }
-    const Handle link = OpenEntry(path, true);
-    if (!link.Valid()) {
+    const UniqueHandle link = OpenEntry(path, true);
+    if (!link) {
         WindowsError::ThrowLast(path);
     }
     std::vector<std::byte> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
@@ -465,10 +448,10 @@ void SyncFileSystem(const std::string& path) {
     volume.resize(volume.find(L'\0'));
     // "C:\" names the folder; "\\.\C:" names the volume itself.
     if (volume.size() == 3 && volume[1] == L':') {
-        const Handle device(::CreateFileW((LR"(\\.\)" + volume.substr(0, 2)).c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr));
-        if (device.Valid()) {
+        const UniqueHandle device(::CreateFileW((LR"(\\.\)" + volume.substr(0, 2)).c_str(),
+                                                GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                nullptr, OPEN_EXISTING, 0, nullptr));
+        if (device) {
             ::FlushFileBuffers(device.Get());
         }
     }

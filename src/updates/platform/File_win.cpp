@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "updates/platform/UniqueHandle.h"
 #include "updates/platform/WidePath.h"
 #include "updates/platform/WindowsError.h"
 
@@ -96,16 +97,10 @@ void File::Sync() {
     }
     // FlushFileBuffers wants a handle that may write; the cached data of the
     // file is the same through a second one.
-    const HANDLE writable = ::ReOpenFile(Native(handle_), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-    if (writable == INVALID_HANDLE_VALUE) {
+    const UniqueHandle writable(::ReOpenFile(
+        Native(handle_), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+    if (!writable || !::FlushFileBuffers(writable.Get())) {
         WindowsError::ThrowLast(path_);
-    }
-    const BOOL flushed = ::FlushFileBuffers(writable);
-    const DWORD flush_error = ::GetLastError();
-    ::CloseHandle(writable);
-    if (!flushed) {
-        WindowsError::Throw(flush_error, path_);
     }
 }
 

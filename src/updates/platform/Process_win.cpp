@@ -8,6 +8,7 @@
 
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
+#include "updates/platform/UniqueHandle.h"
 #include "updates/platform/WideText.h"
 #include "updates/platform/WindowsError.h"
 
@@ -17,30 +18,6 @@ namespace {
 
 using WideText::Wide;
 using WindowsError::ThrowLast;
-
-// Sole owner of a kernel handle.
-class Handle {
-public:
-    Handle() noexcept = default;
-    explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        Reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    ~Handle() { Reset(); }
-    HANDLE Get() const noexcept { return handle_; }
-    explicit operator bool() const noexcept { return handle_ != nullptr; }
-    void Reset(HANDLE handle = nullptr) noexcept {
-        if (handle_ != nullptr) {
-            ::CloseHandle(handle_);
-        }
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
 
 // One argument as the C runtime's command-line parser reads it back.
 void AppendArgument(std::wstring& line, const std::wstring& argument) {
@@ -113,8 +90,8 @@ std::wstring EnvironmentBlock(const ProcessStartInfo& info) {
 }
 
 struct Pipe {
-    Handle read;
-    Handle write;  // inheritable: it becomes the child's stream
+    UniqueHandle read;
+    UniqueHandle write;  // inheritable: it becomes the child's stream
 };
 
 Pipe MakePipe() {
@@ -124,7 +101,7 @@ Pipe MakePipe() {
     if (!::CreatePipe(&read, &write, &inheritable, 0)) {
         ThrowLast("CreatePipe");
     }
-    Pipe pipe{Handle(read), Handle(write)};
+    Pipe pipe{UniqueHandle(read), UniqueHandle(write)};
     ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
     return pipe;
 }
@@ -161,10 +138,10 @@ private:
 // Windows keeps no ended child around: closing the handles is all a release
 // needs.
 struct Process::State {
-    Handle process;
-    Handle job;  // the tree that KillTree ends, with NewProcessGroup
-    Handle output_pipe;
-    Handle error_pipe;
+    UniqueHandle process;
+    UniqueHandle job;  // the tree that KillTree ends, with NewProcessGroup
+    UniqueHandle output_pipe;
+    UniqueHandle error_pipe;
 };
 
 namespace {
@@ -225,7 +202,7 @@ Process Process::Start(const ProcessStartInfo& info) {
     }
     auto state = std::make_unique<State>();
     state->process.Reset(started.hProcess);
-    const Handle thread(started.hThread);
+    const UniqueHandle thread(started.hThread);
     if (info.NewProcessGroup) {
         // In the job before it runs, so that everything it starts is in it too.
         state->job.Reset(::CreateJobObjectW(nullptr, nullptr));
@@ -259,7 +236,7 @@ bool Process::WaitForExit(const std::stop_token& cancel, std::optional<Clock::du
         return true;
     }
     const auto deadline = Deadline(limit);
-    const Handle stopped(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const UniqueHandle stopped(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stopped) {
         ThrowLast("CreateEventW");
     }
@@ -285,7 +262,7 @@ bool Process::WaitForExit(const std::stop_token& cancel, std::optional<Clock::du
 // Anonymous pipes cannot be waited on, so the wait reads between short slices
 // and only what a look at the pipe shows is there.
 std::size_t Process::ReadSome(bool error_stream, std::span<char> buffer) {
-    const Handle& pipe = error_stream ? state_->error_pipe : state_->output_pipe;
+    const UniqueHandle& pipe = error_stream ? state_->error_pipe : state_->output_pipe;
     DWORD available = 0;
     DWORD count = 0;
     if (!pipe || !::PeekNamedPipe(pipe.Get(), nullptr, 0, nullptr, &available, nullptr) ||
