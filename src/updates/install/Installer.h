@@ -360,10 +360,11 @@ private:
                            const InstalledState& installed, const std::stop_token& cancel);
     Manifest ReadManifestAsync(const FileRef& ref, const ChannelFile& channel,
                                const std::stop_token& cancel);
-    // The plan for reaching `files` from what the folder holds.
-    static UpdatePlan Plan(const std::string& folder, ChannelFile channel,
-                           std::optional<InstalledState> installed, FileMap files,
-                           std::vector<PackRef> packs);
+    // The plan for reaching `files` (validated) from what the folder holds;
+    // the files on disk are looked at on up to Parallelism() threads.
+    UpdatePlan Plan(const std::string& folder, ChannelFile channel,
+                    std::optional<InstalledState> installed, FileMap files,
+                    std::vector<PackRef> packs) const;
     // The plan of a folder that needs nothing: up to date, or skipped.
     static UpdatePlan Done(ChannelFile channel, std::optional<InstalledState> installed,
                            bool up_to_date);
