@@ -183,15 +183,20 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 }
 
 std::string CaseKey(std::string_view text) {
-    if (!IsValid(text)) {
-        return std::string(text);
-    }
     std::string key;
     key.reserve(text.size());
-    for (std::size_t position = 0; position < text.size();) {
-        Append(key, SimpleUpper(Next(text, position)));
-    }
+    AppendCaseKey(key, text);
     return key;
+}
+
+void AppendCaseKey(std::string& out, std::string_view text) {
+    if (!IsValid(text)) {
+        out += text;
+        return;
+    }
+    for (std::size_t position = 0; position < text.size();) {
+        Append(out, SimpleUpper(Next(text, position)));
+    }
 }
 
 std::string Printable(std::string_view text) {
