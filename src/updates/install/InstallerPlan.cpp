@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <future>
 #include <vector>
 
 #include "updates/base/Parallel.h"
@@ -16,13 +17,6 @@ namespace {
 // cheap, few enough to spread a small release over the workers.
 constexpr std::size_t kEntriesPerBlock = 512;
 
-// What the plan does with one entry of the release.
-enum class Verdict : std::uint8_t {
-    Keep,             // in place, or a link: nothing to download
-    KeepChangedSeed,  // a seed the player keeps although the release changed it
-    Fetch,
-};
-
 const FileEntry* Find(const std::optional<InstalledState>& installed, const std::string& path) {
     if (!installed) {
         return nullptr;
@@ -37,33 +31,34 @@ std::int64_t FetchBytes(const FileEntry& entry, const FileEntry* old) {
     return old != nullptr ? PatchSize(entry, old->Sha256).value_or(entry.Z) : entry.Z;
 }
 
-Verdict Judge(const PathRules::Resolver& in_folder, const std::string& path, const FileEntry& entry,
-              const FileEntry* old) {
+PlanVerdict Judge(const PathRules::Resolver& in_folder, const std::string& path,
+                  const FileEntry& entry, const FileEntry* old) {
     if (entry.Link) {
-        return Verdict::Keep;  // links are made in place, never downloaded
+        return PlanVerdict::Keep;  // links are made in place, never downloaded
     }
     const std::string target = in_folder.Resolve(path);
     // A seed is the player's to change once it exists: never fetched again.
     if (entry.Seed.value_or(false) && FileSystem::FileExists(target)) {
-        return old == nullptr || old->Sha256 != entry.Sha256 ? Verdict::KeepChangedSeed
-                                                             : Verdict::Keep;
+        return old == nullptr || old->Sha256 != entry.Sha256 ? PlanVerdict::KeepChangedSeed
+                                                             : PlanVerdict::Keep;
     }
     // Digest and length only; hashing every file is repair's job.
     if (old != nullptr && old->Sha256 == entry.Sha256 &&
         FileSystem::FileLength(target) == entry.Size) {
-        return Verdict::Keep;
+        return PlanVerdict::Keep;
     }
-    return Verdict::Fetch;
+    return PlanVerdict::Fetch;
 }
 
 // The verdicts on `files`, in map order. Each needs a look at the disk, and
 // the looks are independent (and mostly answered from the cache), so blocks
 // of entries are judged on up to `workers` threads. A failure is thrown once
 // all have ended: the first in map order, as a walk in order would meet it.
-std::vector<Verdict> JudgeAll(const PathRules::Resolver& in_folder, const FileMap& files,
-                              const std::optional<InstalledState>& installed,
-                              std::int32_t workers) {
-    std::vector<Verdict> verdicts(files.size());
+std::vector<PlanVerdict> JudgeAll(const std::string& folder, const FileMap& files,
+                                  const std::optional<InstalledState>& installed,
+                                  std::int32_t workers) {
+    const PathRules::Resolver in_folder(folder);
+    std::vector<PlanVerdict> verdicts(files.size());
     const std::size_t blocks = (files.size() + kEntriesPerBlock - 1) / kEntriesPerBlock;
     std::vector<std::exception_ptr> failures(blocks);
     // Never stopped: the check's file tests end as a walk in order would.
@@ -88,18 +83,24 @@ std::vector<Verdict> JudgeAll(const PathRules::Resolver& in_folder, const FileMa
 
 }  // namespace
 
-UpdatePlan Installer::Plan(const std::string& folder, ChannelFile channel,
-                           std::optional<InstalledState> installed, FileMap files,
-                           std::vector<PackRef> packs) const {
+std::future<std::vector<PlanVerdict>> Installer::StartJudging(
+    const std::string& folder, const FileMap& files,
+    const std::optional<InstalledState>& installed) const {
+    return std::async(std::launch::async, [&folder, &files, &installed, this] {
+        return JudgeAll(folder, files, installed, parallelism_);
+    });
+}
+
+UpdatePlan Installer::Plan(ChannelFile channel, std::optional<InstalledState> installed,
+                           FileMap files, std::vector<PackRef> packs,
+                           const std::vector<PlanVerdict>& verdicts) {
     UpdatePlan plan;
     plan.Channel = std::move(channel);
     plan.Installed = std::move(installed);
-    const PathRules::Resolver in_folder(folder);
-    const std::vector<Verdict> verdicts = JudgeAll(in_folder, files, plan.Installed, parallelism_);
     for (std::size_t index = 0; index < verdicts.size(); ++index) {
-        if (verdicts[index] == Verdict::KeepChangedSeed) {
+        if (verdicts[index] == PlanVerdict::KeepChangedSeed) {
             ++plan.SeedsKept;
-        } else if (verdicts[index] == Verdict::Fetch) {
+        } else if (verdicts[index] == PlanVerdict::Fetch) {
             const auto& [path, entry] = *(files.begin() + static_cast<std::ptrdiff_t>(index));
             plan.ToFetch.emplace(path, entry);
         }
