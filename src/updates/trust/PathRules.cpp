@@ -38,14 +38,24 @@ std::string LengthReason() {
     return "longer than " + Decimal(static_cast<std::int64_t>(kMaxLength)) + " characters";
 }
 
+// Whether each ASCII character is one that Windows refuses in a name.
+constexpr std::array<bool, 0x80> kRefusedCharacters = [] {
+    std::array<bool, 0x80> refused{};
+    for (char character : std::string_view("\"*:<>?\\|")) {
+        refused[static_cast<unsigned char>(character)] = true;
+    }
+    return refused;
+}();
+
 // Every offending character is ASCII, and in valid UTF-8 an ASCII byte is
 // always that character, so the bytes can be examined one by one.
 std::optional<std::string> CharacterProblem(std::string_view path) {
     for (char character : path) {
-        if (static_cast<unsigned char>(character) < 0x20 || character == 0x7F) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte < 0x20 || byte == 0x7F) {
             return "a control character";
         }
-        if (std::string_view("\"*:<>?\\|").find(character) != std::string_view::npos) {
+        if (byte < 0x80 && kRefusedCharacters[byte]) {
             return "the character '" + std::string(1, character) + "'";
         }
     }
