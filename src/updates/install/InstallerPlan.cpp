@@ -61,7 +61,8 @@ std::vector<PlanVerdict> JudgeAll(const std::string& folder, const FileMap& file
     std::vector<PlanVerdict> verdicts(files.size());
     const std::size_t blocks = (files.size() + kEntriesPerBlock - 1) / kEntriesPerBlock;
     std::vector<std::exception_ptr> failures(blocks);
-    // Never stopped: the check's file tests end as a walk in order would.
+    // No stop token: like every step of the check but its reads from the
+    // server, the looks run to their end (each is quick).
     Parallel::ForEach(blocks, workers, {}, [&](std::size_t block, const std::stop_token&) {
         const std::size_t end = std::min(files.size(), (block + 1) * kEntriesPerBlock);
         try {
