@@ -1,5 +1,9 @@
 #include "updates/platform/FileSystem.h"
 
+#include <array>
+#include <cstddef>
+#include <span>
+
 #include "updates/base/Errors.h"
 #include "updates/platform/File.h"
 
@@ -24,19 +28,24 @@ Bytes ReadAllBytes(const std::string& path) {
     File file = File::OpenRead(path);
     Bytes data(static_cast<std::size_t>(file.Length()));
     std::size_t filled = 0;
-    for (;;) {
-        if (filled == data.size()) {
-            // The file may have grown since its length was taken.
-            data.resize(data.size() + 65536);
-        }
+    while (filled < data.size()) {
         const std::size_t count = file.Read(std::span(data).subspan(filled));
         if (count == 0) {
-            break;
+            data.resize(filled);  // it shrank since its length was taken
+            return data;
         }
         filled += count;
     }
-    data.resize(filled);
-    return data;
+    // It may also have grown. A read into a small buffer tells, so that a
+    // file of the length taken is never moved to a larger one.
+    std::array<std::byte, 4096> more{};
+    for (;;) {
+        const std::size_t count = file.Read(more);
+        if (count == 0) {
+            return data;
+        }
+        data.insert(data.end(), more.begin(), more.begin() + static_cast<std::ptrdiff_t>(count));
+    }
 }
 
 void WriteAllBytes(const std::string& path, std::span<const std::byte> data) {

@@ -103,6 +103,14 @@ std::unique_ptr<ReadableStream> Decompress(std::unique_ptr<ReadableStream> input
 Bytes Decompress(std::span<const std::byte> data, std::int64_t max) {
     const auto stream = Decompress(std::make_unique<MemoryReadStream>(data));
     Bytes result;
+    // A frame that declares its size gets a buffer of that size at once (up to
+    // the bound), rather than a copy at every doubling. The decoding alone
+    // decides what the result holds.
+    const unsigned long long declared = ZSTD_getFrameContentSize(data.data(), data.size());
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR) {
+        result.reserve(static_cast<std::size_t>(
+            std::min(declared, static_cast<unsigned long long>(std::max<std::int64_t>(max, 0)))));
+    }
     Bytes chunk(kBoundedChunkSize);
     for (;;) {
         const std::size_t count = stream->Read(chunk);
