@@ -105,14 +105,16 @@ private:
 
 // Accepts a whole set of paths that are to exist side by side in one folder,
 // in the order given: every path passes Check, no two differ only by case,
-// and no path is listed as a file while another lies beneath it. Throws the
+// and no path is listed as a file while another lies beneath it. `projection`
+// gives an element's path (for a map: `&Map::value_type::first`). Throws the
 // InvalidDataError of the first rule broken (see detail::PathSet).
-template <std::ranges::input_range Paths>
-requires std::convertible_to<std::ranges::range_reference_t<Paths>, std::string_view>
-void CheckSet(Paths&& paths) {
+template <std::ranges::input_range Paths, class Projection = std::identity>
+requires std::convertible_to<std::indirect_result_t<Projection&, std::ranges::iterator_t<Paths>>,
+                             std::string_view>
+void CheckSet(Paths&& paths, Projection projection = {}) {
     detail::PathSet set;
-    for (auto&& path : paths) {
-        set.Add(path);
+    for (auto&& element : paths) {
+        set.Add(std::invoke(projection, element));
     }
     set.CheckPrefixes();
 }
