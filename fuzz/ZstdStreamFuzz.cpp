@@ -13,7 +13,8 @@
 // allocate 2 GiB. Payloads in which any frame the decoder could reach declares
 // a window above 64 MiB are not stream-decoded (input shaping; legacy frames
 // allow at most 128 MiB), so no run needs more than a few hundred MiB; the
-// 2 GiB case is covered by the unit tests.
+// 2 GiB case is covered by the unit tests. The decoders' buffers serve input
+// after input (ZstdDecoderMemory.cpp), so a window is set up once per run.
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader, to shape the input
 #include <zstd.h>
 
@@ -114,17 +115,21 @@ private:
     std::size_t left_;
 };
 
+// What one way of decoding gave. The outcomes and buffers of this file live
+// from input to input: under AddressSanitizer a fresh block of 128 KiB costs
+// more than the rest of an input's work.
 struct Outcome {
     Bytes output;
     std::string error;  // the error's kind; empty when none
 };
 
-Outcome Decode(std::span<const std::byte> data, std::size_t piece, std::size_t read_size) {
+void Decode(std::span<const std::byte> data, std::size_t piece, std::span<std::byte> buffer,
+            Outcome& outcome) {
     // Reads stop at the cap; a read may cross it.
-    Outcome outcome;
+    outcome.output.clear();
+    outcome.error.clear();
     try {
         const auto stream = aw::Zstd::Decompress(std::make_unique<PieceStream>(data, piece));
-        Bytes buffer(read_size);
         while (outcome.output.size() < kCompareCap) {
             const std::size_t count = stream->Read(buffer);
             if (count == 0) {
@@ -136,7 +141,6 @@ Outcome Decode(std::span<const std::byte> data, std::size_t piece, std::size_t r
     } catch (const aw::Error& error) {
         outcome.error = typeid(error).name();
     }
-    return outcome;
 }
 
 // True when `shorter` is where `longer` begins.
@@ -152,8 +156,11 @@ bool IsPrefix(const Bytes& shorter, const Bytes& longer) {
 // is checked in the call that decodes the last block when the input is there),
 // so only the error kind and a common beginning must agree.
 void DecodeBothWays(std::span<const std::byte> data, std::size_t small) {
-    const Outcome whole = Decode(data, SIZE_MAX, 128 * 1024);
-    const Outcome pieces = Decode(data, small, small);
+    static Bytes buffer(128 * 1024);
+    static Outcome whole;
+    static Outcome pieces;
+    Decode(data, SIZE_MAX, buffer, whole);
+    Decode(data, small, std::span(buffer).first(small), pieces);
     if (whole.output.size() >= kCompareCap || pieces.output.size() >= kCompareCap) {
         return;
     }
@@ -168,7 +175,7 @@ void DecodeBothWays(std::span<const std::byte> data, std::size_t small) {
 void ReadTar(std::unique_ptr<ReadableStream> input) {
     try {
         aw::TarReader reader(std::make_unique<CappedStream>(std::move(input), kOutputCap));
-        Bytes buffer(64 * 1024);
+        static Bytes buffer(64 * 1024);
         while (const auto entry = reader.Next()) {
             while (reader.Data().Read(buffer) > 0) {
             }
