@@ -45,6 +45,7 @@ constexpr unsigned long long kWindowCap = 64 * 1024 * 1024;
 struct Frames {
     bool windows_within_cap = true;
     bool legacy = false;
+    bool empty_compressed_block = false;
 };
 
 // Frames of the formats before zstd 1.0, which libzstd still decodes.
@@ -59,24 +60,50 @@ bool StartsLegacyFrame(std::span<const std::byte> data) {
     return magic >= 0xFD2FB51E && magic <= 0xFD2FB527;
 }
 
+// Whether the blocks of a whole frame (what follows its header) include a
+// compressed block of no bytes, which no valid frame has.
+bool HoldsEmptyCompressedBlock(std::span<const std::byte> blocks) {
+    constexpr std::uint32_t kRle = 1;
+    constexpr std::uint32_t kCompressed = 2;
+    while (blocks.size() >= 3) {
+        std::uint32_t header = 0;
+        for (std::size_t at = 3; at-- > 0;) {
+            header = header << 8 | std::to_integer<std::uint32_t>(blocks[at]);
+        }
+        const std::uint32_t type = header >> 1 & 3;
+        const std::size_t size = header >> 3;
+        if (type == kCompressed && size == 0) {
+            return true;
+        }
+        const std::size_t length = 3 + (type == kRle ? 1 : size);
+        if ((header & 1) != 0 || length > blocks.size()) {
+            return false;  // the last block
+        }
+        blocks = blocks.subspan(length);
+    }
+    return false;
+}
+
 // What the frames that decoding would reach declare.
 Frames Scan(std::span<const std::byte> data) {
     Frames frames;
     while (!data.empty()) {
-        if (StartsLegacyFrame(data)) {
+        ZSTD_frameHeader header{};
+        const bool legacy = StartsLegacyFrame(data);
+        if (legacy) {
             frames.legacy = true;
-        } else {
-            ZSTD_frameHeader header{};
-            if (ZSTD_getFrameHeader(&header, data.data(), data.size()) != 0) {
-                break;  // decoding fails or runs out of input in this header
-            }
-            if (header.frameType == ZSTD_frame && header.windowSize > kWindowCap) {
-                frames.windows_within_cap = false;
-            }
+        } else if (ZSTD_getFrameHeader(&header, data.data(), data.size()) != 0) {
+            break;  // decoding fails or runs out of input in this header
+        } else if (header.frameType == ZSTD_frame && header.windowSize > kWindowCap) {
+            frames.windows_within_cap = false;
         }
         const std::size_t size = ZSTD_findFrameCompressedSize(data.data(), data.size());
         if (ZSTD_isError(size)) {
             break;  // decoding fails inside this frame
+        }
+        if (!legacy && header.frameType == ZSTD_frame &&
+            HoldsEmptyCompressedBlock(data.first(size).subspan(header.headerSize))) {
+            frames.empty_compressed_block = true;
         }
         data = data.subspan(size);
     }
@@ -210,8 +237,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         return 0;
     }
     // libzstd recognises a legacy frame only when its first four bytes reach
-    // it in one piece, so tiny pieces decode those differently by design.
-    if (!frames.legacy) {
+    // it in one piece, so tiny pieces decode those differently by design. It
+    // also takes an empty compressed block for nothing when it decodes block
+    // by block, and for corruption when a whole frame with its content size
+    // reaches it at once.
+    if (!frames.legacy && !frames.empty_compressed_block) {
         DecodeBothWays(payload, control(0) % 16 + 1);
     }
     try {

@@ -160,6 +160,17 @@ TEST(ZstdStreamTest, BadInputFailsWithZstdsTextOrAsCutShort) {
     }
 }
 
+// libzstd takes a compressed block of no bytes for nothing when it decodes
+// block by block, and for corruption when a whole frame that declares its
+// content size reaches it at once. Neither way yields a byte; the fuzz target
+// leaves such frames out of its comparison of the two.
+TEST(ZstdStreamTest, AnEmptyCompressedBlockDecodesToNothingOrFails) {
+    // Content size 0 in four bytes, then a last compressed block of 0 bytes.
+    const Bytes frame = ByteValues({0x28, 0xB5, 0x2F, 0xFD, 0xA0, 0, 0, 0, 0, 0x05, 0, 0});
+    EXPECT_EQ(Decode(frame, 3, 3), Bytes{});
+    ExpectThrows<DecompressionError>([&] { Decode(frame); }, "Data corruption detected");
+}
+
 TEST(ZstdStreamTest, AReadReturnsWhatIsDecodedBeforeAskingForMoreInput) {
     const Bytes content = test::CompressibleBytes(1000, 7);
     const auto stalled = std::make_exception_ptr(IoError("the connection stalled"));
