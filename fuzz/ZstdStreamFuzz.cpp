@@ -37,15 +37,23 @@ namespace {
 using aw::Bytes;
 using aw::ReadableStream;
 
-constexpr std::size_t kOutputCap = 1024 * 1024;
+// A few bytes of input can declare megabytes of output. Every path of the
+// readers is reached with less, so each way of reading stops early: an input
+// costs well under a millisecond instead of tens.
+// The tar reader sees two of its reads' worth.
+constexpr std::size_t kOutputCap = 256 * 1024;
 // Tiny reads are slow; the comparison of the two ways stops earlier.
-constexpr std::size_t kCompareCap = 256 * 1024;
+constexpr std::size_t kCompareCap = 64 * 1024;
+// The bounded form's limit: no multiple of its piece size, so that growing
+// the result meets the limit inside a piece; and a result below 128 KiB,
+// which AddressSanitizer serves from memory it keeps.
+constexpr std::int64_t kBoundedMax = 100 * 1000;
 constexpr unsigned long long kWindowCap = 64 * 1024 * 1024;
 
 struct Frames {
     bool windows_within_cap = true;
     bool legacy = false;
-    bool empty_compressed_block = false;
+    bool unchecked_empty_block = false;
 };
 
 // Frames of the formats before zstd 1.0, which libzstd still decodes.
@@ -60,9 +68,13 @@ bool StartsLegacyFrame(std::span<const std::byte> data) {
     return magic >= 0xFD2FB51E && magic <= 0xFD2FB527;
 }
 
-// Whether the blocks of a whole frame (what follows its header) include a
-// compressed block of no bytes, which no valid frame has.
-bool HoldsEmptyCompressedBlock(std::span<const std::byte> blocks) {
+// Whether the blocks of a whole frame (what follows its header) include an
+// empty one that libzstd, decoding block by block, passes over without the
+// checks it makes when it takes the frame in one go: a compressed block of no
+// bytes, which no valid frame has, or a last raw block of no bytes, after
+// which the declared content size goes unchecked.
+bool HoldsUncheckedEmptyBlock(std::span<const std::byte> blocks) {
+    constexpr std::uint32_t kRaw = 0;
     constexpr std::uint32_t kRle = 1;
     constexpr std::uint32_t kCompressed = 2;
     while (blocks.size() >= 3) {
@@ -70,14 +82,15 @@ bool HoldsEmptyCompressedBlock(std::span<const std::byte> blocks) {
         for (std::size_t at = 3; at-- > 0;) {
             header = header << 8 | std::to_integer<std::uint32_t>(blocks[at]);
         }
+        const bool last = (header & 1) != 0;
         const std::uint32_t type = header >> 1 & 3;
         const std::size_t size = header >> 3;
-        if (type == kCompressed && size == 0) {
+        if (size == 0 && (type == kCompressed || (last && type == kRaw))) {
             return true;
         }
         const std::size_t length = 3 + (type == kRle ? 1 : size);
-        if ((header & 1) != 0 || length > blocks.size()) {
-            return false;  // the last block
+        if (last || length > blocks.size()) {
+            return false;
         }
         blocks = blocks.subspan(length);
     }
@@ -101,9 +114,11 @@ Frames Scan(std::span<const std::byte> data) {
         if (ZSTD_isError(size)) {
             break;  // decoding fails inside this frame
         }
+        // Only a frame that declares its content size is ever taken in one go.
         if (!legacy && header.frameType == ZSTD_frame &&
-            HoldsEmptyCompressedBlock(data.first(size).subspan(header.headerSize))) {
-            frames.empty_compressed_block = true;
+            header.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN &&
+            HoldsUncheckedEmptyBlock(data.first(size).subspan(header.headerSize))) {
+            frames.unchecked_empty_block = true;
         }
         data = data.subspan(size);
     }
@@ -237,15 +252,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         return 0;
     }
     // libzstd recognises a legacy frame only when its first four bytes reach
-    // it in one piece, so tiny pieces decode those differently by design. It
-    // also takes an empty compressed block for nothing when it decodes block
-    // by block, and for corruption when a whole frame with its content size
-    // reaches it at once.
-    if (!frames.legacy && !frames.empty_compressed_block) {
+    // it in one piece, so tiny pieces decode those differently by design; and
+    // some empty blocks pass in tiny pieces but not in one go (see above).
+    if (!frames.legacy && !frames.unchecked_empty_block) {
         DecodeBothWays(payload, control(0) % 16 + 1);
     }
     try {
-        aw::Zstd::Decompress(payload, 1024 * 1024);
+        aw::Zstd::Decompress(payload, kBoundedMax);
     } catch (const aw::Error&) {
     }
     ReadTar(aw::Zstd::Decompress(std::make_unique<PieceStream>(payload, SIZE_MAX)));

@@ -160,15 +160,27 @@ TEST(ZstdStreamTest, BadInputFailsWithZstdsTextOrAsCutShort) {
     }
 }
 
-// libzstd takes a compressed block of no bytes for nothing when it decodes
-// block by block, and for corruption when a whole frame that declares its
-// content size reaches it at once. Neither way yields a byte; the fuzz target
-// leaves such frames out of its comparison of the two.
-TEST(ZstdStreamTest, AnEmptyCompressedBlockDecodesToNothingOrFails) {
-    // Content size 0 in four bytes, then a last compressed block of 0 bytes.
-    const Bytes frame = ByteValues({0x28, 0xB5, 0x2F, 0xFD, 0xA0, 0, 0, 0, 0, 0x05, 0, 0});
-    EXPECT_EQ(Decode(frame, 3, 3), Bytes{});
-    ExpectThrows<DecompressionError>([&] { Decode(frame); }, "Data corruption detected");
+// libzstd decoding block by block passes over an empty block without the
+// checks it makes when a whole frame that declares its content size reaches
+// it at once. The engine passes on what the library does; neither way yields
+// a byte, and the fuzz target leaves such frames out of its comparison.
+TEST(ZstdStreamTest, EmptyBlocksPassUncheckedOnlyBlockByBlock) {
+    const struct {
+        const char* name;
+        Bytes frame;
+    } cases[] = {
+        // Content size 0 in four bytes, then a last compressed block of no bytes.
+        {"empty compressed block",
+         ByteValues({0x28, 0xB5, 0x2F, 0xFD, 0xA0, 0, 0, 0, 0, 0x05, 0, 0})},
+        // Content size 17, then a last raw block of no bytes.
+        {"content size left unchecked",
+         ByteValues({0x28, 0xB5, 0x2F, 0xFD, 0xA0, 17, 0, 0, 0, 0x01, 0, 0})},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(Decode(test.frame, 3, 3), Bytes{});
+        ExpectThrows<DecompressionError>([&] { Decode(test.frame); }, "Data corruption detected");
+    }
 }
 
 TEST(ZstdStreamTest, AReadReturnsWhatIsDecodedBeforeAskingForMoreInput) {
