@@ -53,7 +53,7 @@ constexpr unsigned long long kWindowCap = 64 * 1024 * 1024;
 struct Frames {
     bool windows_within_cap = true;
     bool legacy = false;
-    bool unchecked_empty_block = false;
+    bool empty_block = false;
 };
 
 // Frames of the formats before zstd 1.0, which libzstd still decodes.
@@ -69,14 +69,13 @@ bool StartsLegacyFrame(std::span<const std::byte> data) {
 }
 
 // Whether the blocks of a whole frame (what follows its header) include an
-// empty one that libzstd, decoding block by block, passes over without the
-// checks it makes when it takes the frame in one go: a compressed block of no
-// bytes, which no valid frame has, or a last raw block of no bytes, after
-// which the declared content size goes unchecked.
-bool HoldsUncheckedEmptyBlock(std::span<const std::byte> blocks) {
-    constexpr std::uint32_t kRaw = 0;
+// empty one. libzstd judges those in one way when it takes the frame in one
+// go and in another when it decodes block by block: it passes over a
+// compressed block of no bytes, which no valid frame has, and leaves the
+// declared content size unchecked after an empty raw block that ends the
+// frame, yet refuses an RLE block of no bytes that the one-go path accepts.
+bool HoldsEmptyBlock(std::span<const std::byte> blocks) {
     constexpr std::uint32_t kRle = 1;
-    constexpr std::uint32_t kCompressed = 2;
     while (blocks.size() >= 3) {
         std::uint32_t header = 0;
         for (std::size_t at = 3; at-- > 0;) {
@@ -85,7 +84,7 @@ bool HoldsUncheckedEmptyBlock(std::span<const std::byte> blocks) {
         const bool last = (header & 1) != 0;
         const std::uint32_t type = header >> 1 & 3;
         const std::size_t size = header >> 3;
-        if (size == 0 && (type == kCompressed || (last && type == kRaw))) {
+        if (size == 0) {
             return true;
         }
         const std::size_t length = 3 + (type == kRle ? 1 : size);
@@ -117,8 +116,8 @@ Frames Scan(std::span<const std::byte> data) {
         // Only a frame that declares its content size is ever taken in one go.
         if (!legacy && header.frameType == ZSTD_frame &&
             header.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN &&
-            HoldsUncheckedEmptyBlock(data.first(size).subspan(header.headerSize))) {
-            frames.unchecked_empty_block = true;
+            HoldsEmptyBlock(data.first(size).subspan(header.headerSize))) {
+            frames.empty_block = true;
         }
         data = data.subspan(size);
     }
@@ -254,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // libzstd recognises a legacy frame only when its first four bytes reach
     // it in one piece, so tiny pieces decode those differently by design; and
     // some empty blocks pass in tiny pieces but not in one go (see above).
-    if (!frames.legacy && !frames.unchecked_empty_block) {
+    if (!frames.legacy && !frames.empty_block) {
         DecodeBothWays(payload, control(0) % 16 + 1);
     }
     try {
