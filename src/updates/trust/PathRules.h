@@ -86,29 +86,32 @@ void CheckSetOf(std::span<const std::string_view> paths);
 
 // Accepts a whole set of paths that are to exist side by side in one folder,
 // in the order given: every path passes Check, no two differ only by case,
-// and no path is listed as a file while another lies beneath it. Throws the
+// and no path is listed as a file while another lies beneath it. `projection`
+// gives an element's path (for a map: `&Map::value_type::first`). Throws the
 // InvalidDataError of the first rule broken: for the first path, in order,
 // that fails Check, its message; or `refused paths "<listed>" and "<path>":
 // they differ only by case`; then, once every path has passed both, `refused
 // path "<path>": "<listed>" is a file` for the first path of which a listed
 // path is a folder prefix (ignoring case).
-template <std::ranges::input_range Paths>
-requires std::convertible_to<std::ranges::range_reference_t<Paths>, std::string_view>
-void CheckSet(Paths&& paths) {
+template <std::ranges::input_range Paths, class Projection = std::identity>
+requires std::convertible_to<std::indirect_result_t<Projection&, std::ranges::iterator_t<Paths>>,
+                             std::string_view>
+void CheckSet(Paths&& paths, Projection projection = {}) {
+    using Path = std::indirect_result_t<Projection&, std::ranges::iterator_t<Paths>>;
     std::vector<std::string_view> views;
     if constexpr (std::ranges::sized_range<Paths>) {
         views.reserve(std::ranges::size(paths));
     }
-    if constexpr (std::is_lvalue_reference_v<std::ranges::range_reference_t<Paths>>) {
-        for (auto&& path : paths) {
-            views.emplace_back(path);
+    if constexpr (std::is_lvalue_reference_v<Path>) {
+        for (auto&& element : paths) {
+            views.emplace_back(std::invoke(projection, element));
         }
         detail::CheckSetOf(views);
     } else {
         // The paths are made as the range is walked: keep them for the call.
         std::vector<std::string> texts;
-        for (auto&& path : paths) {
-            texts.emplace_back(std::string_view(path));
+        for (auto&& element : paths) {
+            texts.emplace_back(std::string_view(std::invoke(projection, element)));
         }
         views.assign(texts.begin(), texts.end());
         detail::CheckSetOf(views);

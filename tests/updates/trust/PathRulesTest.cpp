@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -209,8 +208,11 @@ TEST(PathRulesTest, CheckSetAcceptsPathsThatCoexist) {
     EXPECT_NO_THROW(CheckSetOf({"ab", "a/b"}));
     EXPECT_NO_THROW(CheckSetOf({"a/b", "a/c", "a/d/e", "b"}));
     EXPECT_NO_THROW(CheckSetOf({"\xC3\xA9", "e"}));
-    const std::map<std::string, int> files = {{"bin/x", 1}, {"bin/y", 2}, {"lib", 3}};
-    EXPECT_NO_THROW(PathRules::CheckSet(files | std::views::keys));
+    using Files = std::map<std::string, int>;
+    const Files files = {{"bin/x", 1}, {"bin/y", 2}, {"lib", 3}};
+    EXPECT_NO_THROW(PathRules::CheckSet(files, &Files::value_type::first));
+    const Files twins = {{"a/B", 1}, {"a/b", 2}};
+    EXPECT_THROW(PathRules::CheckSet(twins, &Files::value_type::first), InvalidDataError);
     const std::vector<std::string_view> views = {"a", "A"};
     EXPECT_THROW(PathRules::CheckSet(views), InvalidDataError);
 }
