@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -36,6 +37,25 @@ Seconds BestOf(int runs, const std::function<void()>& work) {
         best = std::min(best, took);
     }
     return best;
+}
+
+PairedTimings TimeAlternately(int runs, const std::function<void()>& ours,
+                              const std::function<void()>& reference) {
+    PairedTimings timings;
+    for (int run = 0; run < runs; ++run) {
+        timings.Ours.push_back(BestOf(1, ours));
+        timings.Reference.push_back(BestOf(1, reference));
+    }
+    return timings;
+}
+
+Seconds Median(std::vector<Seconds> timings) {
+    if (timings.empty()) {
+        throw std::invalid_argument("no timings");
+    }
+    std::ranges::sort(timings);
+    const std::size_t middle = timings.size() / 2;
+    return timings.size() % 2 == 1 ? timings[middle] : (timings[middle - 1] + timings[middle]) / 2;
 }
 
 Seconds TimeCommand(const std::string& command_line) {
@@ -104,6 +124,21 @@ void ReportRatio(const std::string& name, Seconds ours, Seconds reference, doubl
     std::printf("%-48s ours %8.3f s  reference %8.3f s  ratio %5.2fx  goal <= %.2fx  %s\n",
                 name.c_str(), ours.count(), reference.count(), ratio, goal,
                 ratio <= goal ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+void ReportMedianRatio(const std::string& name, const PairedTimings& timings, double goal) {
+    const Seconds ours = Median(timings.Ours);
+    const Seconds reference = Median(timings.Reference);
+    const Seconds ours_best = std::ranges::min(timings.Ours);
+    const Seconds reference_best = std::ranges::min(timings.Reference);
+    const double ratio = ours.count() / reference.count();
+    std::printf(
+        "%-48s median: ours %8.3f s  reference %8.3f s  ratio %5.2fx  "
+        "best: ours %8.3f s  reference %8.3f s  ratio %5.2fx  goal <= %.2fx (median)  %s\n",
+        name.c_str(), ours.count(), reference.count(), ratio, ours_best.count(),
+        reference_best.count(), ours_best.count() / reference_best.count(), goal,
+        ratio <= goal ? "met" : "MISSED");
     std::fflush(stdout);
 }
 

@@ -14,6 +14,19 @@ using Seconds = std::chrono::duration<double>;
 // The best of `runs` timings of `work` (the least disturbed by the machine).
 Seconds BestOf(int runs, const std::function<void()>& work);
 
+// The timings of `runs` alternate runs of `ours` and `reference`, so that a
+// change in the machine's load between runs falls on both alike.
+struct PairedTimings {
+    std::vector<Seconds> Ours;
+    std::vector<Seconds> Reference;
+};
+PairedTimings TimeAlternately(int runs, const std::function<void()>& ours,
+                              const std::function<void()>& reference);
+
+// The median of `timings` (of an even count, the mean of the middle two).
+// Throws std::invalid_argument when there are none.
+Seconds Median(std::vector<Seconds> timings);
+
 // Runs a shell command line and returns its wall time; throws when it fails.
 Seconds TimeCommand(const std::string& command_line);
 
@@ -49,6 +62,11 @@ std::map<std::string, std::string> CompressibleRelease(int count, std::size_t fi
 // Prints one result line: the name, both times, the ratio ours/reference and
 // the goal it is held to (a ratio of at most `goal`).
 void ReportRatio(const std::string& name, Seconds ours, Seconds reference, double goal);
+
+// Prints one result line: the name, the median and the best of both runs,
+// their ratios ours/reference, and the goal that the ratio of the medians is
+// held to (at most `goal`), so that one lucky run cannot meet it.
+void ReportMedianRatio(const std::string& name, const PairedTimings& timings, double goal);
 
 // Prints one result line for a throughput comparison, where higher is better:
 // the ratio reference/ours must be at least `goal`.

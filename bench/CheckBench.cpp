@@ -21,7 +21,7 @@ namespace aw::bench {
 namespace {
 
 constexpr int kFiles = 100'000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
 // Small files of different content, 100 to a folder.
 std::map<std::string, std::string> SmallFiles() {
@@ -65,9 +65,8 @@ int main() {
     const std::string find = "find '" + client + "' -type f -printf '%s\\n' >/dev/null";
     check();  // both start with a warm cache
     bench::TimeCommand(find);
-    const bench::Seconds ours = bench::BestOf(bench::kRuns, check);
-    const bench::Seconds reference = bench::BestOf(bench::kRuns, [&] { bench::TimeCommand(find); });
-    bench::ReportRatio("Installer.CheckAsync 100,000 files vs find -printf %s", ours, reference,
-                       3.0);
+    const bench::PairedTimings timings =
+        bench::TimeAlternately(bench::kRuns, check, [&] { bench::TimeCommand(find); });
+    bench::ReportMedianRatio("Installer.CheckAsync 100,000 files vs find -printf %s", timings, 1.5);
     return 0;
 }

@@ -13,7 +13,8 @@
 // allocate 2 GiB. Payloads in which any frame the decoder could reach declares
 // a window above 64 MiB are not stream-decoded (input shaping; legacy frames
 // allow at most 128 MiB), so no run needs more than a few hundred MiB; the
-// 2 GiB case is covered by the unit tests.
+// 2 GiB case is covered by the unit tests. The decoders' buffers serve input
+// after input (ZstdDecoderMemory.cpp), so a window is set up once per run.
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader, to shape the input
 #include <zstd.h>
 
@@ -36,14 +37,23 @@ namespace {
 using aw::Bytes;
 using aw::ReadableStream;
 
-constexpr std::size_t kOutputCap = 1024 * 1024;
+// A few bytes of input can declare megabytes of output. Every path of the
+// readers is reached with less, so each way of reading stops early: an input
+// costs well under a millisecond instead of tens.
+// The tar reader sees two of its reads' worth.
+constexpr std::size_t kOutputCap = 256 * 1024;
 // Tiny reads are slow; the comparison of the two ways stops earlier.
-constexpr std::size_t kCompareCap = 256 * 1024;
+constexpr std::size_t kCompareCap = 64 * 1024;
+// The bounded form's limit: no multiple of its piece size, so that growing
+// the result meets the limit inside a piece; and a result below 128 KiB,
+// which AddressSanitizer serves from memory it keeps.
+constexpr std::int64_t kBoundedMax = 100 * 1000;
 constexpr unsigned long long kWindowCap = 64 * 1024 * 1024;
 
 struct Frames {
     bool windows_within_cap = true;
     bool legacy = false;
+    bool empty_block = false;
 };
 
 // Frames of the formats before zstd 1.0, which libzstd still decodes.
@@ -58,24 +68,56 @@ bool StartsLegacyFrame(std::span<const std::byte> data) {
     return magic >= 0xFD2FB51E && magic <= 0xFD2FB527;
 }
 
+// Whether the blocks of a whole frame (what follows its header) include an
+// empty one. libzstd judges those in one way when it takes the frame in one
+// go and in another when it decodes block by block: it passes over a
+// compressed block of no bytes, which no valid frame has, and leaves the
+// declared content size unchecked after an empty raw block that ends the
+// frame, yet refuses an RLE block of no bytes that the one-go path accepts.
+bool HoldsEmptyBlock(std::span<const std::byte> blocks) {
+    constexpr std::uint32_t kRle = 1;
+    while (blocks.size() >= 3) {
+        std::uint32_t header = 0;
+        for (std::size_t at = 3; at-- > 0;) {
+            header = header << 8 | std::to_integer<std::uint32_t>(blocks[at]);
+        }
+        const bool last = (header & 1) != 0;
+        const std::uint32_t type = header >> 1 & 3;
+        const std::size_t size = header >> 3;
+        if (size == 0) {
+            return true;
+        }
+        const std::size_t length = 3 + (type == kRle ? 1 : size);
+        if (last || length > blocks.size()) {
+            return false;
+        }
+        blocks = blocks.subspan(length);
+    }
+    return false;
+}
+
 // What the frames that decoding would reach declare.
 Frames Scan(std::span<const std::byte> data) {
     Frames frames;
     while (!data.empty()) {
-        if (StartsLegacyFrame(data)) {
+        ZSTD_frameHeader header{};
+        const bool legacy = StartsLegacyFrame(data);
+        if (legacy) {
             frames.legacy = true;
-        } else {
-            ZSTD_frameHeader header{};
-            if (ZSTD_getFrameHeader(&header, data.data(), data.size()) != 0) {
-                break;  // decoding fails or runs out of input in this header
-            }
-            if (header.frameType == ZSTD_frame && header.windowSize > kWindowCap) {
-                frames.windows_within_cap = false;
-            }
+        } else if (ZSTD_getFrameHeader(&header, data.data(), data.size()) != 0) {
+            break;  // decoding fails or runs out of input in this header
+        } else if (header.frameType == ZSTD_frame && header.windowSize > kWindowCap) {
+            frames.windows_within_cap = false;
         }
         const std::size_t size = ZSTD_findFrameCompressedSize(data.data(), data.size());
         if (ZSTD_isError(size)) {
             break;  // decoding fails inside this frame
+        }
+        // Only a frame that declares its content size is ever taken in one go.
+        if (!legacy && header.frameType == ZSTD_frame &&
+            header.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN &&
+            HoldsEmptyBlock(data.first(size).subspan(header.headerSize))) {
+            frames.empty_block = true;
         }
         data = data.subspan(size);
     }
@@ -114,17 +156,21 @@ private:
     std::size_t left_;
 };
 
+// What one way of decoding gave. The outcomes and buffers of this file live
+// from input to input: under AddressSanitizer a fresh block of 128 KiB costs
+// more than the rest of an input's work.
 struct Outcome {
     Bytes output;
     std::string error;  // the error's kind; empty when none
 };
 
-Outcome Decode(std::span<const std::byte> data, std::size_t piece, std::size_t read_size) {
+void Decode(std::span<const std::byte> data, std::size_t piece, std::span<std::byte> buffer,
+            Outcome& outcome) {
     // Reads stop at the cap; a read may cross it.
-    Outcome outcome;
+    outcome.output.clear();
+    outcome.error.clear();
     try {
         const auto stream = aw::Zstd::Decompress(std::make_unique<PieceStream>(data, piece));
-        Bytes buffer(read_size);
         while (outcome.output.size() < kCompareCap) {
             const std::size_t count = stream->Read(buffer);
             if (count == 0) {
@@ -136,7 +182,6 @@ Outcome Decode(std::span<const std::byte> data, std::size_t piece, std::size_t r
     } catch (const aw::Error& error) {
         outcome.error = typeid(error).name();
     }
-    return outcome;
 }
 
 // True when `shorter` is where `longer` begins.
@@ -152,8 +197,11 @@ bool IsPrefix(const Bytes& shorter, const Bytes& longer) {
 // is checked in the call that decodes the last block when the input is there),
 // so only the error kind and a common beginning must agree.
 void DecodeBothWays(std::span<const std::byte> data, std::size_t small) {
-    const Outcome whole = Decode(data, SIZE_MAX, 128 * 1024);
-    const Outcome pieces = Decode(data, small, small);
+    static Bytes buffer(128 * 1024);
+    static Outcome whole;
+    static Outcome pieces;
+    Decode(data, SIZE_MAX, buffer, whole);
+    Decode(data, small, std::span(buffer).first(small), pieces);
     if (whole.output.size() >= kCompareCap || pieces.output.size() >= kCompareCap) {
         return;
     }
@@ -168,7 +216,7 @@ void DecodeBothWays(std::span<const std::byte> data, std::size_t small) {
 void ReadTar(std::unique_ptr<ReadableStream> input) {
     try {
         aw::TarReader reader(std::make_unique<CappedStream>(std::move(input), kOutputCap));
-        Bytes buffer(64 * 1024);
+        static Bytes buffer(64 * 1024);
         while (const auto entry = reader.Next()) {
             while (reader.Data().Read(buffer) > 0) {
             }
@@ -203,12 +251,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         return 0;
     }
     // libzstd recognises a legacy frame only when its first four bytes reach
-    // it in one piece, so tiny pieces decode those differently by design.
-    if (!frames.legacy) {
+    // it in one piece, so tiny pieces decode those differently by design; and
+    // some empty blocks pass in tiny pieces but not in one go (see above).
+    if (!frames.legacy && !frames.empty_block) {
         DecodeBothWays(payload, control(0) % 16 + 1);
     }
     try {
-        aw::Zstd::Decompress(payload, 1024 * 1024);
+        aw::Zstd::Decompress(payload, kBoundedMax);
     } catch (const aw::Error&) {
     }
     ReadTar(aw::Zstd::Decompress(std::make_unique<PieceStream>(payload, SIZE_MAX)));

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "updates/base/Errors.h"
+#include "updates/platform/WindowsError.h"
 
 namespace aw {
 
@@ -46,9 +46,7 @@ InterruptHandler::InterruptHandler(std::stop_source run) {
     SetInterruptedRun(std::move(run));
     if (!::SetConsoleCtrlHandler(OnControl, TRUE)) {
         SetInterruptedRun(std::nullopt);
-        ThrowSystemError(
-            std::error_code(static_cast<int>(::GetLastError()), std::system_category()),
-            "SetConsoleCtrlHandler");
+        WindowsError::ThrowLast("SetConsoleCtrlHandler");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "HoldLock.h"
 #include "ProgramEnvironment.h"
 #include "support/TestSigner.h"
 #include "updates/base/Bytes.h"
@@ -52,18 +53,6 @@ std::unique_ptr<Installer> MakeInstaller() {
         *Url::Parse(url.empty() ? "http://127.0.0.1:1/" : url), settings);
     return std::make_unique<Installer>(source, "linux-x64",
                                        aw::test::TestSigner::Development().Keys());
-}
-
-// Takes the folder's lock and keeps it until killed; says which it got.
-int HoldLock(const std::string& folder, const std::string& report) {
-    try {
-        FolderLock lock = FolderLock::Take(folder);
-        Installer::WriteAtomic(report, AsBytes("held"));
-        Hang();
-    } catch (const UpdateRefusedException& refusal) {
-        Installer::WriteAtomic(report, AsBytes(refusal.what()));
-        return 2;
-    }
 }
 
 int Run(const std::string& operation, const std::string& folder) {

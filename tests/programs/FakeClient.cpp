@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         aw::test::ProgramReport::Write(std::string(report), argc, argv);
     }
     if (Variable("AW_TEST_CLIENT_EXIT") == "killed") {
-        std::raise(SIGKILL);
+        std::raise(SIGTERM);
     }
     return static_cast<int>(Number("AW_TEST_CLIENT_EXIT", 0));
 }

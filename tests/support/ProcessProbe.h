@@ -10,12 +10,17 @@
 namespace aw::test {
 
 // The state letter of the process in /proc ('R', 'S', 'Z' for one that ended
-// and was not reaped, ...), or none when there is no such process.
+// and was not reaped, ...; on Windows 'R' while it runs and 'Z' once it has
+// ended while a handle still holds it), or none when there is no such process.
 std::optional<char> ProcessState(std::int32_t pid);
 
 // True when the process no longer runs: gone, or ended and not yet reaped by
 // its parent (an orphan waits for whoever adopts it).
 bool Ended(std::int32_t pid);
+
+// Ends the process at once (SIGKILL; TerminateProcess on Windows); one that
+// is gone already is no error.
+void Kill(std::int32_t pid);
 
 // Checks `condition` every few milliseconds until it holds (true) or `limit`
 // passes (false). For waiting on another process, never for measuring time:

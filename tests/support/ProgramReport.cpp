@@ -1,18 +1,11 @@
 #include "support/ProgramReport.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <charconv>
-#include <filesystem>
-#include <memory>
 #include <stdexcept>
 
 #include "support/ProcessProbe.h"
 #include "updates/base/Bytes.h"
 #include "updates/platform/FileSystem.h"
-
-extern char** environ;
 
 namespace aw::test {
 
@@ -24,19 +17,6 @@ void Append(std::string& text, std::string_view key, std::string_view value) {
     text += '=';
     text.append(value);
     text += '\0';
-}
-
-void AppendOpenDescriptors(std::string& text) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir("/proc/self/fd"), &::closedir);
-    if (!folder) {
-        throw std::runtime_error("cannot list /proc/self/fd");
-    }
-    while (const dirent* entry = ::readdir(folder.get())) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != ".." && name != std::to_string(::dirfd(folder.get()))) {
-            Append(text, "fd", name);
-        }
-    }
 }
 
 int Number(std::string_view text) {
@@ -67,17 +47,20 @@ std::optional<std::string> ProgramReport::Value(std::string_view name) const {
 
 void ProgramReport::Write(const std::string& path, int argc, char** argv,
                           const std::map<std::string, std::string>& extra) {
+    const ProgramReport own = Own(argc, argv);
     std::string text;
-    Append(text, "pid", std::to_string(::getpid()));
-    Append(text, "pgid", std::to_string(::getpgrp()));
-    Append(text, "cwd", std::filesystem::current_path().string());
-    for (int index = 1; index < argc; ++index) {
-        Append(text, "arg", argv[index]);
+    Append(text, "pid", std::to_string(own.Pid));
+    Append(text, "pgid", std::to_string(own.ProcessGroup));
+    Append(text, "cwd", own.WorkingFolder);
+    for (const std::string& argument : own.Arguments) {
+        Append(text, "arg", argument);
     }
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        Append(text, "env", *entry);
+    for (const auto& [name, value] : own.Environment) {
+        Append(text, "env", name + "=" + value);
     }
-    AppendOpenDescriptors(text);
+    for (const int descriptor : own.OpenDescriptors) {
+        Append(text, "fd", std::to_string(descriptor));
+    }
     for (const auto& [key, value] : extra) {
         Append(text, "extra", key + "=" + value);
     }

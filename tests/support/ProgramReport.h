@@ -37,6 +37,11 @@ struct ProgramReport {
     static ProgramReport Read(const std::string& path);
     // Read() once the file is there; fails when it does not come within 30 s.
     static ProgramReport WaitFor(const std::string& path);
+
+private:
+    // The running program's own values, as its platform tells them (Extra
+    // stays empty).
+    static ProgramReport Own(int argc, char** argv);
 };
 
 }  // namespace aw::test

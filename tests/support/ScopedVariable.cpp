@@ -2,10 +2,6 @@
 
 #include <stdlib.h>
 
-#include <cerrno>
-
-#include "updates/base/Errors.h"
-
 namespace aw::test {
 
 ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string>& value)
@@ -21,13 +17,6 @@ ScopedVariable::~ScopedVariable() {
         Set(name_, previous_);
     } catch (const std::exception&) {
         // Nothing sensible is left to do at the end of a test.
-    }
-}
-
-void ScopedVariable::Set(const std::string& name, const std::optional<std::string>& value) {
-    const int result = value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    if (result != 0) {
-        ThrowErrno(errno, name);
     }
 }
 

@@ -1,28 +1,17 @@
 #include "support/TempDir.h"
 
-#include <stdlib.h>
+#include <exception>
 
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
-
-#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::test {
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/aw-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ThrowErrno(errno, pattern);
-    }
-    path_ = pattern;
-}
-
 TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    try {
+        FileSystem::RemoveTree(path_);
+    } catch (const std::exception&) {
+        // A file still held open stays behind in the system's temporary folder.
+    }
 }
 
 std::string TempDir::operator/(std::string_view relative) const {

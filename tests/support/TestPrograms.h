@@ -7,7 +7,8 @@ namespace aw::test::TestPrograms {
 
 // The game client's stand-in. Waits AW_TEST_CLIENT_WAIT_MS milliseconds (0
 // when unset), writes its report to AW_TEST_CLIENT_REPORT (when set), and
-// exits with AW_TEST_CLIENT_EXIT (0 when unset; "killed" ends it by SIGKILL).
+// exits with AW_TEST_CLIENT_EXIT (0 when unset; "killed" ends it by SIGTERM,
+// which on Windows is an exit with code 3).
 inline constexpr const char* kFakeClient = AW_TEST_FAKE_CLIENT;
 
 // An installed launcher's stand-in, asked for its version. Writes its report
@@ -29,7 +30,7 @@ inline constexpr const char* kProcessTree = AW_TEST_PROCESS_TREE;
 // AW_TEST_SWAP_REPORT followed by ".updated" or ".first", with the extra
 // values "folder" (its own) and "left" (Cleanup's count). Started without
 // AW_LAUNCHER_UPDATED it then hangs, as a running launcher; otherwise it
-// exits with 0.
+// exits with 0. The Windows build has none (an empty path).
 inline constexpr const char* kSwapLauncher = AW_TEST_SWAP_LAUNCHER;
 
 // The update engine with its step hooks on, for the crash tests. Runs
@@ -42,7 +43,8 @@ inline constexpr const char* kSwapLauncher = AW_TEST_SWAP_LAUNCHER;
 // and a line end to AW_TEST_ENGINE_POINTS (when set); the hook numbered
 // AW_TEST_ENGINE_KILL_AT (counted from 1) ends the program by SIGKILL. Exits
 // with 0 when done, 1 when the operation failed (its message on standard
-// error).
+// error). The Windows build's has only "lock": the engine's other operations
+// need libraries that have no Windows build here.
 inline constexpr const char* kEngineChild = AW_TEST_ENGINE_CHILD;
 
 }  // namespace aw::test::TestPrograms

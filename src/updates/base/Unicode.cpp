@@ -107,8 +107,10 @@ std::optional<std::size_t> MatchedLength(std::string_view text, std::string_view
 
 }  // namespace
 
-bool IsValid(std::string_view text) noexcept {
-    // Text of the update files is mostly ASCII, which eight bytes at a time settle.
+namespace {
+
+// Text of the update files is mostly ASCII, which eight bytes at a time settle.
+bool IsAscii(std::string_view text) noexcept {
     std::uint64_t high_bits = 0;
     std::size_t ascii_end = 0;
     for (; text.size() - ascii_end >= sizeof high_bits; ascii_end += sizeof high_bits) {
@@ -119,7 +121,13 @@ bool IsValid(std::string_view text) noexcept {
     for (std::size_t position = ascii_end; position < text.size(); ++position) {
         high_bits |= static_cast<unsigned char>(text[position]);
     }
-    if ((high_bits & 0x8080808080808080u) == 0) {
+    return (high_bits & 0x8080808080808080u) == 0;
+}
+
+}  // namespace
+
+bool IsValid(std::string_view text) noexcept {
+    if (IsAscii(text)) {
         return true;
     }
     for (std::size_t position = 0; position < text.size();) {
@@ -183,15 +191,28 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 }
 
 std::string CaseKey(std::string_view text) {
-    if (!IsValid(text)) {
-        return std::string(text);
-    }
     std::string key;
     key.reserve(text.size());
-    for (std::size_t position = 0; position < text.size();) {
-        Append(key, SimpleUpper(Next(text, position)));
-    }
+    AppendCaseKey(key, text);
     return key;
+}
+
+void AppendCaseKey(std::string& out, std::string_view text) {
+    if (IsAscii(text)) {
+        // The common case, a byte at a time.
+        for (char character : text) {
+            out += character >= 'a' && character <= 'z' ? static_cast<char>(character - 0x20)
+                                                        : character;
+        }
+        return;
+    }
+    if (!IsValid(text)) {
+        out += text;
+        return;
+    }
+    for (std::size_t position = 0; position < text.size();) {
+        Append(out, SimpleUpper(Next(text, position)));
+    }
 }
 
 std::string Printable(std::string_view text) {

@@ -75,6 +75,9 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
 // (and, being invalid, never equals the key of valid text).
 std::string CaseKey(std::string_view text);
 
+// Appends CaseKey(text) to `out`: for many keys kept in one buffer.
+void AppendCaseKey(std::string& out, std::string_view text);
+
 // `text` for showing in a message: every byte that is not part of a valid
 // sequence becomes U+FFFD, so the result is always valid UTF-8. Valid text
 // comes back unchanged.

@@ -317,7 +317,9 @@ void JsonReader::Read(std::span<const std::byte> input, std::string_view type_na
         ThrowInvalid(type_name, "a byte-order mark is not allowed", "$", text, 0);
     }
     const std::unique_ptr<char[]> buffer(new char[text.size() + kPadding]);
-    std::memcpy(buffer.get(), text.data(), text.size());
+    if (!text.empty()) {  // empty input may have no data pointer at all
+        std::memcpy(buffer.get(), text.data(), text.size());
+    }
     std::memset(buffer.get() + text.size(), 0, kPadding);
     rapidjson::InsituStringStream stream(buffer.get());
     Handler handler(text, buffer.get(), stream, root);

@@ -1,10 +1,9 @@
 #include <windows.h>
 
-#include <system_error>
-
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
-#include "updates/platform/WideText.h"
+#include "updates/platform/WidePath.h"
+#include "updates/platform/WindowsError.h"
 
 namespace aw {
 
@@ -12,14 +11,15 @@ FolderLock FolderLock::Take(const std::string& folder) {
     const std::string path = PrepareLockFile(folder);
     // Sharing nothing is the lock: any other open of the file fails while
     // this handle is open, in this process or another.
-    const HANDLE handle = ::CreateFileW(WideText::Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                        0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring wide = WidePath(path);
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
             throw UpdateRefusedException(folder + ": another launcher is updating this folder");
         }
-        ThrowSystemError(std::error_code(static_cast<int>(error), std::system_category()), path);
+        WindowsError::ThrowForPath(error, wide, path);
     }
     return FolderLock(reinterpret_cast<std::intptr_t>(handle));
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "updates/base/LogSink.h"
 #include "updates/base/Streams.h"
 #include "updates/format/ChannelFile.h"
+#include "updates/format/DeltaManifest.h"
 #include "updates/format/FileEntry.h"
 #include "updates/format/FileRef.h"
 #include "updates/format/InstallProgress.h"
@@ -26,6 +28,7 @@
 #include "updates/format/Manifest.h"
 #include "updates/format/PackRef.h"
 #include "updates/format/UpdatePlan.h"
+#include "updates/install/PlanVerdict.h"
 #include "updates/transport/IReleaseSource.h"
 #include "updates/trust/Signing.h"
 
@@ -356,14 +359,25 @@ private:
     // parsed.
     ChannelFile ReadChannelFromAsync(const IReleaseSource& source,
                                      const std::stop_token& cancel) const;
-    FileMap ReadDeltaAsync(const FileRef& ref, const ChannelFile& channel,
-                           const InstalledState& installed, const std::stop_token& cancel);
-    Manifest ReadManifestAsync(const FileRef& ref, const ChannelFile& channel,
-                               const std::stop_token& cancel);
-    // The plan for reaching `files` from what the folder holds.
-    static UpdatePlan Plan(const std::string& folder, ChannelFile channel,
-                           std::optional<InstalledState> installed, FileMap files,
-                           std::vector<PackRef> packs);
+    // The delta from the installed release, validated.
+    DeltaManifest ReadDeltaAsync(const FileRef& ref, const ChannelFile& channel,
+                                 const InstalledState& installed, const std::stop_token& cancel);
+    // The full manifest as parsed, not yet validated.
+    Manifest ReadManifestAsync(const FileRef& ref, const std::stop_token& cancel);
+
+    // Starts working out the verdicts on `files` (in map order) against what
+    // `folder` holds, on up to Parallelism() threads apart from the caller's,
+    // which meanwhile validates `files`: the looks at the disk need nothing
+    // from the validation but its success, and change nothing. `files` and
+    // `installed` must stay unchanged until the result is taken or dropped.
+    // The result throws what the first failing look, in map order, threw.
+    std::future<std::vector<PlanVerdict>> StartJudging(
+        const std::string& folder, const FileMap& files,
+        const std::optional<InstalledState>& installed) const;
+    // The plan for reaching `files` (validated) by their verdicts.
+    static UpdatePlan Plan(ChannelFile channel, std::optional<InstalledState> installed,
+                           FileMap files, std::vector<PackRef> packs,
+                           const std::vector<PlanVerdict>& verdicts);
     // The plan of a folder that needs nothing: up to date, or skipped.
     static UpdatePlan Done(ChannelFile channel, std::optional<InstalledState> installed,
                            bool up_to_date);

@@ -96,34 +96,40 @@ UpdatePlan Installer::CheckAsync(const std::string& folder, const std::stop_toke
     }
     // Before the release data is read, so that a failure there keeps them.
     UpdateLogin(folder, channel);
+    // The plan's looks at the disk start as soon as the file map is known and
+    // run while it is validated; their verdicts count only once it has passed.
     if (const FileRef* delta = DeltaFrom(channel, platform_, installed)) {
-        FileMap files = ReadDeltaAsync(*delta, channel, *installed, cancel);
-        return Plan(folder, std::move(channel), std::move(installed), std::move(files), {});
+        const DeltaManifest changes = ReadDeltaAsync(*delta, channel, *installed, cancel);
+        FileMap files = ApplyDelta(*installed->Files, changes);
+        auto judging = StartJudging(folder, files, installed);
+        Validate::Files(files);
+        Log("delta from " + installed->Version + ": " + Decimal(changes.Changed->size()) +
+            " changed, " + Decimal(changes.Removed->size()) + " removed");
+        const std::vector<PlanVerdict> verdicts = judging.get();
+        return Plan(std::move(channel), std::move(installed), std::move(files), {}, verdicts);
     }
-    Manifest full = ReadManifestAsync(manifest->second, channel, cancel);
-    return Plan(folder, std::move(channel), std::move(installed), std::move(*full.Files),
-                std::move(*full.Packs));
+    static const FileMap kNoFiles;
+    Manifest full = ReadManifestAsync(manifest->second, cancel);
+    auto judging = StartJudging(folder, full.Files ? *full.Files : kNoFiles, installed);
+    Validate::Manifest(full, platform_, channel.Version);
+    Log("manifest " + channel.Version + ": " + Decimal(full.Files->size()) + " files");
+    const std::vector<PlanVerdict> verdicts = judging.get();
+    return Plan(std::move(channel), std::move(installed), std::move(*full.Files),
+                std::move(*full.Packs), verdicts);
 }
 
-FileMap Installer::ReadDeltaAsync(const FileRef& ref, const ChannelFile& channel,
-                                  const InstalledState& installed, const std::stop_token& cancel) {
+DeltaManifest Installer::ReadDeltaAsync(const FileRef& ref, const ChannelFile& channel,
+                                        const InstalledState& installed,
+                                        const std::stop_token& cancel) {
     const Bytes json = Zstd::Decompress(ReadPinnedAsync(ref, cancel), kMaxDeltaBytes);
-    const auto delta = Format::Read<DeltaManifest>(json);
+    auto delta = Format::Read<DeltaManifest>(json);
     Validate::Delta(delta, platform_, channel.Version, installed.Version);
-    FileMap files = ApplyDelta(*installed.Files, delta);
-    Validate::Files(files);
-    Log("delta from " + installed.Version + ": " + Decimal(delta.Changed->size()) + " changed, " +
-        Decimal(delta.Removed->size()) + " removed");
-    return files;
+    return delta;
 }
 
-Manifest Installer::ReadManifestAsync(const FileRef& ref, const ChannelFile& channel,
-                                      const std::stop_token& cancel) {
+Manifest Installer::ReadManifestAsync(const FileRef& ref, const std::stop_token& cancel) {
     const Bytes json = Zstd::Decompress(ReadPinnedAsync(ref, cancel), kMaxManifestBytes);
-    auto manifest = Format::Read<Manifest>(json);
-    Validate::Manifest(manifest, platform_, channel.Version);
-    Log("manifest " + channel.Version + ": " + Decimal(manifest.Files->size()) + " files");
-    return manifest;
+    return Format::Read<Manifest>(json);
 }
 
 }  // namespace aw

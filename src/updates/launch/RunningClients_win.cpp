@@ -1,12 +1,14 @@
 #include "updates/launch/RunningClients.h"
 
-#include <psapi.h>
+// psapi.h needs the types of windows.h ahead of it.
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <optional>
 
-#include "updates/base/Errors.h"
 #include "updates/platform/WideText.h"
+#include "updates/platform/WindowsError.h"
 
 namespace aw::RunningClients {
 
@@ -19,9 +21,7 @@ std::vector<DWORD> ProcessIds() {
         DWORD used = 0;
         const auto capacity = static_cast<DWORD>(ids.size() * sizeof(DWORD));
         if (!::EnumProcesses(ids.data(), capacity, &used)) {
-            ThrowSystemError(
-                std::error_code(static_cast<int>(::GetLastError()), std::system_category()),
-                "EnumProcesses");
+            WindowsError::ThrowLast("EnumProcesses");
         }
         // A full buffer may have cut the list short.
         if (used < capacity) {

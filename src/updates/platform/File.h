@@ -8,8 +8,9 @@
 
 namespace aw {
 
-// An open file: a thin owner of the system's handle, unbuffered, closed on
-// exec. Errors are the error kinds of Errors.h, with the path in the message.
+// An open file: a thin owner of the system's handle, unbuffered, never
+// inherited by child processes. Other openers may read, write, rename or
+// delete the file meanwhile. Errors are the error kinds of Errors.h, with the path in the message.
 class File final : public ReadableStream, public WritableStream {
 public:
     // Opens an existing file for reading.
@@ -31,7 +32,8 @@ public:
     std::size_t Read(std::span<std::byte> buffer) override;
     void Write(std::span<const std::byte> data) override;
 
-    // Flushes the file's data to the disk (fsync).
+    // Flushes the file's data to the disk (fsync), also for a file opened
+    // only for reading.
     void Sync();
     // The file's current length.
     std::int64_t Length() const;
@@ -42,14 +44,18 @@ public:
     void Close();
 
     const std::string& Path() const noexcept { return path_; }
-    int Handle() const noexcept { return handle_; }
+    // The platform's handle: a file descriptor, or a Windows HANDLE.
+    std::intptr_t Handle() const noexcept { return handle_; }
 
 private:
-    File(std::string path, int handle) noexcept : path_(std::move(path)), handle_(handle) {}
+    File(std::string path, std::intptr_t handle) noexcept
+        : path_(std::move(path)), handle_(handle) {}
+    // Opens with POSIX open flags (O_RDWR, O_CREAT, ...), which each
+    // platform turns into its own.
     static File Open(const std::string& path, int flags);
 
     std::string path_;
-    int handle_ = -1;
+    std::intptr_t handle_ = -1;  // -1: closed
 };
 
 }  // namespace aw

@@ -150,41 +150,6 @@ std::chrono::system_clock::time_point LastWriteTime(const std::string& path) {
         std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
 }
 
-Bytes ReadAllBytes(const std::string& path) {
-    File file = File::OpenRead(path);
-    Bytes data(static_cast<std::size_t>(file.Length()));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == data.size()) {
-            // The file may have grown since its length was taken.
-            data.resize(data.size() + 65536);
-        }
-        const std::size_t count = file.Read(std::span(data).subspan(filled));
-        if (count == 0) {
-            break;
-        }
-        filled += count;
-    }
-    data.resize(filled);
-    return data;
-}
-
-void WriteAllBytes(const std::string& path, std::span<const std::byte> data) {
-    File file = File::Create(path);
-    file.Write(data);
-    file.Close();
-}
-
-void ReplaceDurably(const std::string& path, std::span<const std::byte> data) {
-    const std::string fresh = path + ".new";
-    File file = File::Create(fresh);
-    file.Write(data);
-    file.Sync();
-    file.Close();
-    Move(fresh, path, true);
-    SyncDirectory(Parent(FullPath(path)));
-}
-
 void CreateDirectories(const std::string& path) {
     std::error_code code;
     std::filesystem::create_directories(path, code);

@@ -22,22 +22,6 @@ File File::Open(const std::string& path, int flags) {
     return File(path, handle);
 }
 
-File File::OpenRead(const std::string& path) {
-    return Open(path, O_RDONLY);
-}
-
-File File::Create(const std::string& path) {
-    return Open(path, O_RDWR | O_CREAT | O_TRUNC);
-}
-
-File File::Append(const std::string& path) {
-    return Open(path, O_WRONLY | O_CREAT | O_APPEND);
-}
-
-File File::OpenOrCreate(const std::string& path) {
-    return Open(path, O_RDWR | O_CREAT);
-}
-
 File::File(File&& other) noexcept
     : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}
 

@@ -8,42 +8,16 @@
 
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
+#include "updates/platform/UniqueHandle.h"
 #include "updates/platform/WideText.h"
+#include "updates/platform/WindowsError.h"
 
 namespace aw {
 
 namespace {
 
 using WideText::Wide;
-
-[[noreturn]] void ThrowLastError(std::string_view what) {
-    ThrowSystemError(std::error_code(static_cast<int>(::GetLastError()), std::system_category()),
-                     what);
-}
-
-// Sole owner of a kernel handle.
-class Handle {
-public:
-    Handle() noexcept = default;
-    explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        Reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    ~Handle() { Reset(); }
-    HANDLE Get() const noexcept { return handle_; }
-    explicit operator bool() const noexcept { return handle_ != nullptr; }
-    void Reset(HANDLE handle = nullptr) noexcept {
-        if (handle_ != nullptr) {
-            ::CloseHandle(handle_);
-        }
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
+using WindowsError::ThrowLast;
 
 // One argument as the C runtime's command-line parser reads it back.
 void AppendArgument(std::wstring& line, const std::wstring& argument) {
@@ -116,8 +90,8 @@ std::wstring EnvironmentBlock(const ProcessStartInfo& info) {
 }
 
 struct Pipe {
-    Handle read;
-    Handle write;  // inheritable: it becomes the child's stream
+    UniqueHandle read;
+    UniqueHandle write;  // inheritable: it becomes the child's stream
 };
 
 Pipe MakePipe() {
@@ -125,9 +99,9 @@ Pipe MakePipe() {
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!::CreatePipe(&read, &write, &inheritable, 0)) {
-        ThrowLastError("CreatePipe");
+        ThrowLast("CreatePipe");
     }
-    Pipe pipe{Handle(read), Handle(write)};
+    Pipe pipe{UniqueHandle(read), UniqueHandle(write)};
     ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
     return pipe;
 }
@@ -145,7 +119,7 @@ public:
             !::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                          handles_.data(), handles_.size() * sizeof(HANDLE), nullptr,
                                          nullptr)) {
-            ThrowLastError("UpdateProcThreadAttribute");
+            ThrowLast("UpdateProcThreadAttribute");
         }
     }
     ~InheritedHandles() { ::DeleteProcThreadAttributeList(list_); }
@@ -164,10 +138,10 @@ private:
 // Windows keeps no ended child around: closing the handles is all a release
 // needs.
 struct Process::State {
-    Handle process;
-    Handle job;  // the tree that KillTree ends, with NewProcessGroup
-    Handle output_pipe;
-    Handle error_pipe;
+    UniqueHandle process;
+    UniqueHandle job;  // the tree that KillTree ends, with NewProcessGroup
+    UniqueHandle output_pipe;
+    UniqueHandle error_pipe;
 };
 
 namespace {
@@ -224,11 +198,11 @@ Process Process::Start(const ProcessStartInfo& info) {
                           &started)) {
         const bool folder_missing =
             !info.WorkingFolder.empty() && !FileSystem::DirectoryExists(info.WorkingFolder);
-        ThrowLastError(folder_missing ? info.WorkingFolder : executable);
+        ThrowLast(folder_missing ? info.WorkingFolder : executable);
     }
     auto state = std::make_unique<State>();
     state->process.Reset(started.hProcess);
-    const Handle thread(started.hThread);
+    const UniqueHandle thread(started.hThread);
     if (info.NewProcessGroup) {
         // In the job before it runs, so that everything it starts is in it too.
         state->job.Reset(::CreateJobObjectW(nullptr, nullptr));
@@ -236,7 +210,7 @@ Process Process::Start(const ProcessStartInfo& info) {
             const DWORD failure = ::GetLastError();
             ::TerminateProcess(started.hProcess, 1);
             ::SetLastError(failure);
-            ThrowLastError(executable);
+            ThrowLast(executable);
         }
     }
     ::ResumeThread(thread.Get());
@@ -262,9 +236,9 @@ bool Process::WaitForExit(const std::stop_token& cancel, std::optional<Clock::du
         return true;
     }
     const auto deadline = Deadline(limit);
-    const Handle stopped(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const UniqueHandle stopped(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stopped) {
-        ThrowLastError("CreateEventW");
+        ThrowLast("CreateEventW");
     }
     const std::stop_callback on_stop(cancel, [&stopped] { ::SetEvent(stopped.Get()); });
     const HANDLE waited[] = {state_->process.Get(), stopped.Get()};
@@ -272,7 +246,7 @@ bool Process::WaitForExit(const std::stop_token& cancel, std::optional<Clock::du
     for (;;) {
         const DWORD result = ::WaitForMultipleObjects(2, waited, FALSE, WaitSlice(deadline, slice));
         if (result == WAIT_FAILED) {
-            ThrowLastError(executable_);
+            ThrowLast(executable_);
         }
         if (result == WAIT_OBJECT_0) {
             Reap();
@@ -288,7 +262,7 @@ bool Process::WaitForExit(const std::stop_token& cancel, std::optional<Clock::du
 // Anonymous pipes cannot be waited on, so the wait reads between short slices
 // and only what a look at the pipe shows is there.
 std::size_t Process::ReadSome(bool error_stream, std::span<char> buffer) {
-    const Handle& pipe = error_stream ? state_->error_pipe : state_->output_pipe;
+    const UniqueHandle& pipe = error_stream ? state_->error_pipe : state_->output_pipe;
     DWORD available = 0;
     DWORD count = 0;
     if (!pipe || !::PeekNamedPipe(pipe.Get(), nullptr, 0, nullptr, &available, nullptr) ||
@@ -306,7 +280,7 @@ void Process::Reap() {
     state_->error_pipe.Reset();
     DWORD code = 0;
     if (!::GetExitCodeProcess(state_->process.Get(), &code)) {
-        ThrowLastError(executable_);
+        ThrowLast(executable_);
     }
     exited_ = true;
     exit_code_ = static_cast<std::int32_t>(code);
@@ -318,7 +292,7 @@ void Process::KillTree() {
                         : ended     ? TRUE
                                     : ::TerminateProcess(state_->process.Get(), 1);
     if (!killed) {
-        ThrowLastError(executable_);
+        ThrowLast(executable_);
     }
 }
 

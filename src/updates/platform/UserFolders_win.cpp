@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "updates/base/Errors.h"
 #include "updates/platform/WideText.h"
+#include "updates/platform/WindowsError.h"
 
 namespace aw::UserFolders {
 
@@ -23,8 +23,7 @@ std::string KnownFolder(REFKNOWNFOLDERID id, std::string_view name) {
     // The path is the caller's to free even when the call fails.
     const std::unique_ptr<wchar_t, TaskMemoryDeleter> path(raw);
     if (FAILED(result)) {
-        ThrowSystemError(
-            std::error_code(static_cast<int>(HRESULT_CODE(result)), std::system_category()), name);
+        WindowsError::Throw(HRESULT_CODE(result), name);
     }
     return WideText::Narrow(path.get());
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "updates/base/Decimal.h"
 #include "updates/base/Errors.h"
@@ -36,14 +38,24 @@ std::string LengthReason() {
     return "longer than " + Decimal(static_cast<std::int64_t>(kMaxLength)) + " characters";
 }
 
+// Whether each ASCII character is one that Windows refuses in a name.
+constexpr std::array<bool, 0x80> kRefusedCharacters = [] {
+    std::array<bool, 0x80> refused{};
+    for (char character : std::string_view("\"*:<>?\\|")) {
+        refused[static_cast<unsigned char>(character)] = true;
+    }
+    return refused;
+}();
+
 // Every offending character is ASCII, and in valid UTF-8 an ASCII byte is
 // always that character, so the bytes can be examined one by one.
 std::optional<std::string> CharacterProblem(std::string_view path) {
     for (char character : path) {
-        if (static_cast<unsigned char>(character) < 0x20 || character == 0x7F) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte < 0x20 || byte == 0x7F) {
             return "a control character";
         }
-        if (std::string_view("\"*:<>?\\|").find(character) != std::string_view::npos) {
+        if (byte < 0x80 && kRefusedCharacters[byte]) {
             return "the character '" + std::string(1, character) + "'";
         }
     }
@@ -89,31 +101,135 @@ std::string Quoted(std::string_view path) {
     return '"' + Unicode::Printable(path) + '"';
 }
 
-}  // namespace
+[[noreturn]] void Refuse(std::string_view path, std::string_view reason) {
+    throw InvalidDataError("refused path " + Quoted(path) + ": " + std::string(reason));
+}
 
-std::optional<std::string> Problem(std::string_view path) {
+// The folder part of an accepted path, up to its last '/' ("a/b/"), or empty.
+// A path beneath it needs the rules only for what follows: the folder part is
+// valid UTF-8 that ends at a '/', holds no refused character and no refused
+// segment, and does not start with '/'.
+struct AcceptedFolder {
+    std::string_view Text;
+    std::size_t Length = 0;  // in UTF-16 code units
+
+    static AcceptedFolder Of(std::string_view accepted_path) {
+        const std::string_view text = accepted_path.substr(0, accepted_path.rfind('/') + 1);
+        return {text, *Unicode::Utf16Length(text)};
+    }
+};
+
+// Problem for a `path` that starts with `folder`: each rule, in order, judges
+// only the part after the folder, where the first broken one must lie.
+std::optional<std::string> ProblemBeneath(std::string_view path, const AcceptedFolder& folder) {
     if (path.empty()) {
         return "empty path";
     }
-    const std::optional<std::size_t> length = Unicode::Utf16Length(path);
+    const std::string_view rest = path.substr(folder.Text.size());
+    const std::optional<std::size_t> length = Unicode::Utf16Length(rest);
     if (!length) {
         return "not valid UTF-8";
     }
-    if (*length > kMaxLength) {
+    if (folder.Length + *length > kMaxLength) {
         return LengthReason();
     }
-    if (auto problem = CharacterProblem(path)) {
+    if (auto problem = CharacterProblem(rest)) {
         return problem;
     }
     if (path.front() == '/') {
         return "an absolute path";
     }
-    return FirstSegmentProblem(path, SegmentProblem);
+    return FirstSegmentProblem(rest, SegmentProblem);
+}
+
+// The case keys of many paths, kept in one buffer rather than a string each.
+class CaseKeys {
+public:
+    explicit CaseKeys(std::span<const std::string_view> paths) {
+        std::vector<std::size_t> ends;
+        ends.reserve(paths.size());
+        for (std::string_view path : paths) {
+            Unicode::AppendCaseKey(text_, path);
+            ends.push_back(text_.size());
+        }
+        keys_.reserve(paths.size());
+        std::size_t start = 0;
+        for (std::size_t end : ends) {
+            keys_.push_back(std::string_view(text_).substr(start, end - start));
+            start = end;
+        }
+    }
+
+    std::string_view operator[](std::size_t index) const { return keys_[index]; }
+
+private:
+    std::string text_;
+    std::vector<std::string_view> keys_;
+};
+
+// The case key of each listed path -> the path's index.
+using Listed = std::unordered_map<std::string_view, std::size_t>;
+
+// Lists the paths in order; each must pass Check and be no case twin of a
+// path listed before it. The paths of a folder mostly come one after the
+// other, so the rules judge the folder's part once for all of them.
+Listed ListEach(std::span<const std::string_view> paths, const CaseKeys& keys) {
+    Listed listed;
+    listed.reserve(paths.size());
+    AcceptedFolder folder;
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const std::string_view path = paths[index];
+        if (!path.starts_with(folder.Text)) {
+            folder = {};
+        }
+        if (const auto problem = ProblemBeneath(path, folder)) {
+            Refuse(path, *problem);
+        }
+        const auto [entry, added] = listed.try_emplace(keys[index], index);
+        if (!added) {
+            throw InvalidDataError("refused paths " + Quoted(paths[entry->second]) + " and " +
+                                   Quoted(path) + ": they differ only by case");
+        }
+        if (path.find('/', folder.Text.size()) != std::string_view::npos) {
+            folder = AcceptedFolder::Of(path);
+        }
+    }
+    return listed;
+}
+
+// Refuses the first path, in order, of which a listed path is a folder
+// prefix. A case key keeps every '/' where the path has it (no other
+// character maps to '/'), so the key's prefixes are the keys of the path's
+// prefixes, and paths in the same folder have the same ones.
+void RefuseFilesAboveFiles(std::span<const std::string_view> paths, const CaseKeys& keys,
+                           const Listed& listed) {
+    std::optional<std::string_view> folder_without_files;
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const std::string_view key = keys[index];
+        const std::string_view folder = key.substr(0, key.rfind('/') + 1);
+        if (folder == folder_without_files) {
+            continue;
+        }
+        for (std::size_t slash = key.find('/'); slash != std::string_view::npos;
+             slash = key.find('/', slash + 1)) {
+            const auto found = listed.find(key.substr(0, slash));
+            if (found != listed.end()) {
+                Refuse(paths[index], Quoted(paths[found->second]) + " is a file");
+            }
+        }
+        folder_without_files = folder;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> Problem(std::string_view path) {
+    return ProblemBeneath(path, {});
 }
 
 void Check(std::string_view path) {
     if (const auto problem = Problem(path)) {
-        throw InvalidDataError("refused path " + Quoted(path) + ": " + *problem);
+        Refuse(path, *problem);
     }
 }
 
@@ -161,37 +277,17 @@ std::string Resolve(std::string_view root, std::string_view path) {
     const Resolver resolver(root);
     const std::string full = FileSystem::FullPath(resolver.Resolve(path));
     if (!Unicode::StartsWithIgnoreCase(full, resolver.Prefix())) {
-        throw InvalidDataError("refused path " + Quoted(path) + ": it leaves the folder");
+        Refuse(path, "it leaves the folder");
     }
     return full;
 }
 
 namespace detail {
 
-void PathSet::Add(std::string_view path) {
-    Check(path);
-    const auto [entry, added] = paths_.try_emplace(Unicode::CaseKey(path), path);
-    if (!added) {
-        throw InvalidDataError("refused paths " + Quoted(entry->second) + " and " + Quoted(path) +
-                               ": they differ only by case");
-    }
-    order_.push_back(&*entry);
-}
-
-void PathSet::CheckPrefixes() const {
-    // A case key keeps every '/' where the path has it (no other character
-    // maps to '/'), so the key's prefixes are the keys of the path's prefixes.
-    for (const auto* entry : order_) {
-        const std::string_view key = entry->first;
-        for (std::size_t slash = key.find('/'); slash != std::string_view::npos;
-             slash = key.find('/', slash + 1)) {
-            const auto listed = paths_.find(key.substr(0, slash));
-            if (listed != paths_.end()) {
-                throw InvalidDataError("refused path " + Quoted(entry->second) + ": " +
-                                       Quoted(listed->second) + " is a file");
-            }
-        }
-    }
+void CheckSetOf(std::span<const std::string_view> paths) {
+    const CaseKeys keys(paths);
+    const Listed listed = ListEach(paths, keys);
+    RefuseFilesAboveFiles(paths, keys, listed);
 }
 
 }  // namespace detail

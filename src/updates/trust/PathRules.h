@@ -5,10 +5,10 @@
 #include <functional>
 #include <optional>
 #include <ranges>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
+#include <type_traits>
 #include <vector>
 
 // The rules for release-relative paths: '/'-separated text from the update
@@ -79,42 +79,43 @@ struct TextHash {
     }
 };
 
-// The state of one CheckSet call: the paths so far, keyed ignoring case.
-class PathSet {
-public:
-    // Check(path), then throws InvalidDataError `refused paths "<listed>" and
-    // "<path>": they differ only by case` when a path equal ignoring case is
-    // already listed.
-    void Add(std::string_view path);
-
-    // Throws InvalidDataError `refused path "<path>": "<listed>" is a file` for
-    // the first path, in the order added, of which a listed path is a folder
-    // prefix (ignoring case).
-    void CheckPrefixes() const;
-
-private:
-    // Case key -> the path as it was spelled.
-    using Paths = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
-
-    Paths paths_;
-    // Entries of paths_ in the order added (their addresses never change).
-    std::vector<const Paths::value_type*> order_;
-};
+// CheckSet over paths whose texts outlive the call.
+void CheckSetOf(std::span<const std::string_view> paths);
 
 }  // namespace detail
 
 // Accepts a whole set of paths that are to exist side by side in one folder,
 // in the order given: every path passes Check, no two differ only by case,
-// and no path is listed as a file while another lies beneath it. Throws the
-// InvalidDataError of the first rule broken (see detail::PathSet).
-template <std::ranges::input_range Paths>
-requires std::convertible_to<std::ranges::range_reference_t<Paths>, std::string_view>
-void CheckSet(Paths&& paths) {
-    detail::PathSet set;
-    for (auto&& path : paths) {
-        set.Add(path);
+// and no path is listed as a file while another lies beneath it. `projection`
+// gives an element's path (for a map: `&Map::value_type::first`). Throws the
+// InvalidDataError of the first rule broken: for the first path, in order,
+// that fails Check, its message; or `refused paths "<listed>" and "<path>":
+// they differ only by case`; then, once every path has passed both, `refused
+// path "<path>": "<listed>" is a file` for the first path of which a listed
+// path is a folder prefix (ignoring case).
+template <std::ranges::input_range Paths, class Projection = std::identity>
+requires std::convertible_to<std::indirect_result_t<Projection&, std::ranges::iterator_t<Paths>>,
+                             std::string_view>
+void CheckSet(Paths&& paths, Projection projection = {}) {
+    using Path = std::indirect_result_t<Projection&, std::ranges::iterator_t<Paths>>;
+    std::vector<std::string_view> views;
+    if constexpr (std::ranges::sized_range<Paths>) {
+        views.reserve(std::ranges::size(paths));
     }
-    set.CheckPrefixes();
+    if constexpr (std::is_lvalue_reference_v<Path>) {
+        for (auto&& element : paths) {
+            views.emplace_back(std::invoke(projection, element));
+        }
+        detail::CheckSetOf(views);
+    } else {
+        // The paths are made as the range is walked: keep them for the call.
+        std::vector<std::string> texts;
+        for (auto&& element : paths) {
+            texts.emplace_back(std::string_view(std::invoke(projection, element)));
+        }
+        views.assign(texts.begin(), texts.end());
+        detail::CheckSetOf(views);
+    }
 }
 
 }  // namespace aw::PathRules

@@ -7,7 +7,7 @@
 #include <exception>
 #include <new>
 
-#include "updates/base/Bytes.h"
+#include "updates/base/BufferPool.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/Utf8LocaleScope.h"
 
@@ -16,6 +16,13 @@ namespace {
 
 // Pieces handed to libarchive: the zstd decoder's natural output size.
 constexpr std::size_t kReadSize = 131072;
+
+// Every pack and launcher build gets a reader of its own; their read buffers
+// go back here for the next reader.
+BufferPool& ReadBuffers() {
+    static BufferPool pool(kReadSize);
+    return pool;
+}
 
 class EntryData final : public ReadableStream {
 public:
@@ -53,7 +60,7 @@ struct TarReader::State {
     }
 
     std::unique_ptr<ReadableStream> Input;
-    Bytes Buffer = Bytes(kReadSize);
+    BufferPool::Lease Buffer = ReadBuffers().Rent();
     std::exception_ptr StreamFailure;
     archive* Handle = nullptr;
     bool InEntry = false;
@@ -68,8 +75,8 @@ namespace {
 la_ssize_t ReadInput(archive* handle, void* client, const void** block) {
     auto& state = *static_cast<TarReader::State*>(client);
     try {
-        const std::size_t count = state.Input->Read(state.Buffer);
-        *block = state.Buffer.data();
+        const std::size_t count = state.Input->Read(state.Buffer.Bytes());
+        *block = state.Buffer.Bytes().data();
         return static_cast<la_ssize_t>(count);
     } catch (...) {
         state.StreamFailure = std::current_exception();

@@ -176,7 +176,7 @@ void Delta(const DeltaManifest& delta, std::string_view platform, std::string_vi
 }
 
 void Files(const FileMap& files) {
-    PathRules::CheckSet(files | std::views::keys);
+    PathRules::CheckSet(files, &FileMap::value_type::first);
     for (const auto& [path, entry] : files) {
         Entry(path, entry);
     }

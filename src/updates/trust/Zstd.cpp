@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "updates/base/BufferPool.h"
 #include "updates/base/Errors.h"
 
 namespace aw::Zstd {
@@ -24,10 +25,19 @@ Decoder CreateDecoder() {
     return decoder;
 }
 
+// An update opens a stream for every object it fetches; their input buffers,
+// of the size zstd suggests, go back here for the next stream.
+BufferPool& InputBuffers() {
+    static BufferPool pool(ZSTD_DStreamInSize());
+    return pool;
+}
+
 class DecompressStream final : public ReadableStream {
 public:
     explicit DecompressStream(std::unique_ptr<ReadableStream> input)
-        : input_(std::move(input)), decoder_(CreateDecoder()), input_buffer_(ZSTD_DStreamInSize()) {
+        : input_(std::move(input)),
+          decoder_(CreateDecoder()),
+          input_buffer_(InputBuffers().Rent()) {
         const std::size_t result =
             ZSTD_DCtx_setParameter(decoder_.get(), ZSTD_d_windowLogMax, kWindowLogMax);
         if (ZSTD_isError(result)) {
@@ -67,18 +77,18 @@ private:
         if (input_ended_) {
             return false;
         }
-        const std::size_t count = input_->Read(input_buffer_);
+        const std::size_t count = input_->Read(input_buffer_.Bytes());
         if (count == 0) {
             input_ended_ = true;
             return false;
         }
-        pending_ = ZSTD_inBuffer{input_buffer_.data(), count, 0};
+        pending_ = ZSTD_inBuffer{input_buffer_.Bytes().data(), count, 0};
         return true;
     }
 
     std::unique_ptr<ReadableStream> input_;
     Decoder decoder_;
-    Bytes input_buffer_;
+    BufferPool::Lease input_buffer_;
     ZSTD_inBuffer pending_{nullptr, 0, 0};
     bool input_ended_ = false;
     // True before any input too: an empty input is an empty output.
@@ -103,6 +113,14 @@ std::unique_ptr<ReadableStream> Decompress(std::unique_ptr<ReadableStream> input
 Bytes Decompress(std::span<const std::byte> data, std::int64_t max) {
     const auto stream = Decompress(std::make_unique<MemoryReadStream>(data));
     Bytes result;
+    // A frame that declares its size gets a buffer of that size at once (up to
+    // the bound), rather than a copy at every doubling. The decoding alone
+    // decides what the result holds.
+    const unsigned long long declared = ZSTD_getFrameContentSize(data.data(), data.size());
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR) {
+        result.reserve(static_cast<std::size_t>(
+            std::min(declared, static_cast<unsigned long long>(std::max<std::int64_t>(max, 0)))));
+    }
     Bytes chunk(kBoundedChunkSize);
     for (;;) {
         const std::size_t count = stream->Read(chunk);

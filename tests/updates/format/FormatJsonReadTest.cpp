@@ -43,6 +43,12 @@ TEST(FormatJsonReadTest, NullDocumentIsEmpty) {
               "not a valid LoginFile: content after the value at $ (line 1, byte 6)");
 }
 
+// An empty file reads into a buffer that may hold no storage at all.
+TEST(FormatJsonReadTest, AnEmptyBufferIsAnEmptyDocument) {
+    EXPECT_EQ(test::ThrownMessage<InvalidDataError>([] { Format::Read<InstalledState>(Bytes()); }),
+              "not a valid InstalledState: the document is empty at $ (line 1, byte 1)");
+}
+
 TEST(FormatJsonReadTest, DocumentsThatAreNotOneValue) {
     ExpectErrors({
         {"", ReadError<InstalledState>,

@@ -1,83 +1,25 @@
 #include "updates/platform/Process.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <thread>
 
-#include "support/ChildProcess.h"
-#include "support/ProcessProbe.h"
-#include "support/ProgramReport.h"
-#include "support/ScopedVariable.h"
-#include "support/TempDir.h"
-#include "support/TestPrograms.h"
+#include "ProcessFixture.h"
 #include "support/Throws.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
 
+// What processes do alike on every platform; ProcessTest_posix.cpp and
+// ProcessTest_win.cpp hold what each does its own way. A process group is a
+// job object on Windows.
 namespace aw {
 namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
+using test::ProcessTest;
 using test::ProgramReport;
-
-class ProcessTest : public ::testing::Test {
-protected:
-    // The fake launcher, reporting to report_ and ending at once with 0.
-    ProcessStartInfo Reporter(std::vector<std::string> arguments = {}) const {
-        ProcessStartInfo info;
-        info.Executable = test::TestPrograms::kFakeLauncher;
-        info.Arguments = std::move(arguments);
-        info.Variables["AW_TEST_LAUNCHER_REPORT"] = report_;
-        return info;
-    }
-
-    // The fake client with its orders.
-    static ProcessStartInfo Client(std::string wait_ms, std::string exit_code = "0") {
-        ProcessStartInfo info;
-        info.Executable = test::TestPrograms::kFakeClient;
-        info.Variables = {{"AW_TEST_CLIENT_WAIT_MS", std::move(wait_ms)},
-                          {"AW_TEST_CLIENT_EXIT", std::move(exit_code)}};
-        return info;
-    }
-
-    ProgramReport RunToEnd(const ProcessStartInfo& info) const {
-        ChildProcess child(Process::Start(info));
-        EXPECT_TRUE(child->WaitForExit());
-        EXPECT_EQ(child->ExitCode(), 0);
-        return ProgramReport::Read(report_);
-    }
-
-    // The tree program in a group of its own or not, and the pid of its child.
-    std::pair<Process, std::int32_t> StartTree(bool new_group) {
-        ProcessStartInfo info;
-        info.Executable = test::TestPrograms::kProcessTree;
-        info.Variables["AW_TEST_TREE_REPORT"] = report_;
-        info.NewProcessGroup = new_group;
-        Process tree = Process::Start(info);
-        const ProgramReport report = ProgramReport::WaitFor(report_);
-        grandchild_ = std::stoi(report.Extra.at("child"));
-        return {std::move(tree), grandchild_};
-    }
-
-    // A grandchild left over holds the test's output open and would hang
-    // whoever reads it.
-    void TearDown() override {
-        if (grandchild_ != 0 && !test::Ended(grandchild_)) {
-            ::kill(grandchild_, SIGKILL);
-        }
-    }
-
-    test::TempDir temp_;
-    std::string report_ = temp_ / "report";
-    std::int32_t grandchild_ = 0;
-};
 
 TEST_F(ProcessTest, ArgumentsArriveUnchanged) {
     const std::vector<std::string> arguments = {
@@ -86,58 +28,6 @@ TEST_F(ProcessTest, ArgumentsArriveUnchanged) {
         "--version",
     };
     EXPECT_EQ(RunToEnd(Reporter(arguments)).Arguments, arguments);
-}
-
-TEST_F(ProcessTest, EnvironmentIsInheritedWithVariablesSetReplacedAndRemoved) {
-    const test::ScopedVariable kept("AW_TEST_KEPT", "kept");
-    const test::ScopedVariable replaced("AW_TEST_REPLACED", "inherited");
-    const test::ScopedVariable removed("AW_TEST_REMOVED", "inherited");
-    ProcessStartInfo info = Reporter();
-    info.Variables["AW_TEST_REPLACED"] = "new";
-    info.Variables["AW_TEST_ADDED"] = "added = with equals";
-    info.RemovedVariables = {"AW_TEST_REMOVED", "AW_TEST_NEVER_SET"};
-
-    const ProgramReport report = RunToEnd(info);
-    EXPECT_EQ(report.Values("AW_TEST_KEPT"), std::vector<std::string>{"kept"});
-    EXPECT_EQ(report.Values("AW_TEST_REPLACED"), std::vector<std::string>{"new"});
-    EXPECT_EQ(report.Values("AW_TEST_ADDED"), std::vector<std::string>{"added = with equals"});
-    EXPECT_TRUE(report.Values("AW_TEST_REMOVED").empty());
-}
-
-TEST_F(ProcessTest, RunsInTheWorkingFolderOrInTheCurrentOne) {
-    FileSystem::CreateDirectories(temp_ / "work place");
-    ProcessStartInfo info = Reporter();
-    info.WorkingFolder = temp_ / "work place";
-    EXPECT_EQ(RunToEnd(info).WorkingFolder, std::filesystem::canonical(temp_ / "work place"));
-
-    EXPECT_EQ(RunToEnd(Reporter()).WorkingFolder, std::filesystem::current_path());
-}
-
-TEST_F(ProcessTest, RelativeExecutableIsFoundFromTheCurrentFolderNotTheWorkingFolder) {
-    ProcessStartInfo info = Reporter();
-    info.Executable = std::filesystem::relative(test::TestPrograms::kFakeLauncher).string();
-    info.WorkingFolder = temp_.Path();
-    EXPECT_EQ(RunToEnd(info).WorkingFolder, std::filesystem::canonical(temp_.Path()));
-}
-
-TEST_F(ProcessTest, ChildInheritsNoDescriptorBeyondTheStandardStreams) {
-    // Opened the careless way, without close-on-exec.
-    const int leaked = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(leaked, 0);
-    const ProgramReport report = RunToEnd(Reporter());
-    ::close(leaked);
-    for (const int descriptor : report.OpenDescriptors) {
-        EXPECT_LE(descriptor, STDERR_FILENO);
-    }
-}
-
-TEST_F(ProcessTest, NewProcessGroupIsLedByTheChild) {
-    ProcessStartInfo info = Reporter();
-    info.NewProcessGroup = true;
-    const ProgramReport report = RunToEnd(info);
-    EXPECT_EQ(report.ProcessGroup, report.Pid);
-
-    EXPECT_EQ(RunToEnd(Reporter()).ProcessGroup, ::getpgrp());
 }
 
 TEST_F(ProcessTest, CapturesBothStreamsWhileTheChildWritesMoreThanAPipeHolds) {
@@ -178,23 +68,13 @@ TEST_F(ProcessTest, CaptureKeepsTheFirstBytesUpToItsLimitAndStillDrainsTheRest) 
     EXPECT_EQ(child->StandardError(), std::string(25, 'e'));
 }
 
-TEST_F(ProcessTest, ExitCodeIsNoneOnlyForADeathBySignal) {
-    const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
-        {"0", 0}, {"3", 3}, {"255", 255}, {"killed", std::nullopt}};
-    for (const auto& [exit_code, code] : cases) {
-        ChildProcess child(Process::Start(Client("0", exit_code)));
-        ASSERT_TRUE(child->WaitForExit()) << exit_code;
-        EXPECT_EQ(child->ExitCode(), code) << exit_code;
-        EXPECT_TRUE(child->WaitForExit()) << "a second wait sees the same exit";
-    }
-}
-
 TEST_F(ProcessTest, TimeLimitEndsTheWaitAndLeavesTheChildRunning) {
     ChildProcess child(Process::Start(Client("60000")));
     EXPECT_FALSE(child->WaitForExit({}, 20ms));
     EXPECT_FALSE(test::Ended(child->Pid()));
-    EXPECT_EQ(test::ThrownMessage<InvalidOperationError>([&] { (void)child->ExitCode(); }),
-              std::string(test::TestPrograms::kFakeClient) + ": the process has not exited");
+    EXPECT_EQ(
+        test::ThrownMessage<InvalidOperationError>([&] { (void)child->ExitCode(); }),
+        FileSystem::FullPath(test::TestPrograms::kFakeClient) + ": the process has not exited");
 }
 
 TEST_F(ProcessTest, StopWakesTheWait) {
@@ -226,7 +106,7 @@ TEST_F(ProcessTest, KillTreeEndsTheWholeGroupWithTheGrandchild) {
 
     child->KillTree();
     ASSERT_TRUE(child->WaitForExit());
-    EXPECT_EQ(child->ExitCode(), std::nullopt);
+    EXPECT_NE(child->ExitCode(), 0);
     EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(grandchild); }));
     EXPECT_NO_THROW(child->KillTree()) << "an ended tree is no error";
 }
@@ -239,44 +119,6 @@ TEST_F(ProcessTest, KillTreeWithoutAGroupOfItsOwnEndsOnlyTheChild) {
     child->KillTree();
     ASSERT_TRUE(child->WaitForExit());
     EXPECT_FALSE(test::Ended(grandchild));
-}
-
-TEST_F(ProcessTest, ReleasedChildIsReapedOnceItEnds) {
-    // Still running when released.
-    ProcessStartInfo hanging;
-    hanging.Executable = test::TestPrograms::kFakeLauncher;
-    hanging.Variables["AW_TEST_LAUNCHER_MODE"] = "hang";
-    const std::int32_t running = Process::StartDetached(hanging);
-    ASSERT_FALSE(test::Ended(running));
-    ::kill(running, SIGKILL);
-    EXPECT_TRUE(test::WaitUntil([&] { return !test::ProcessState(running); }));
-
-    // Already ended, not yet reaped, when released.
-    std::int32_t ended = 0;
-    {
-        const Process child = Process::Start(Client("0"));
-        ended = child.Pid();
-        ASSERT_TRUE(test::WaitUntil([&] { return test::ProcessState(ended) == 'Z'; }));
-    }
-    EXPECT_TRUE(test::WaitUntil([&] { return !test::ProcessState(ended); }));
-}
-
-TEST_F(ProcessTest, RefusedStartsThrowTheirErrorKind) {
-    const std::string missing = temp_ / "missing";
-    const std::string not_executable = temp_ / "data";
-    FileSystem::WriteAllBytes(not_executable, {});
-
-    ProcessStartInfo info;
-    info.Executable = missing;
-    EXPECT_EQ(test::ThrownMessage<FileNotFoundError>([&] { (void)Process::Start(info); }),
-              missing + ": No such file or directory");
-    info.Executable = not_executable;
-    EXPECT_EQ(test::ThrownMessage<AccessDeniedError>([&] { (void)Process::Start(info); }),
-              not_executable + ": Permission denied");
-    info = Reporter();
-    info.WorkingFolder = missing;
-    EXPECT_EQ(test::ThrownMessage<FileNotFoundError>([&] { (void)Process::Start(info); }),
-              missing + ": No such file or directory");
 }
 
 TEST_F(ProcessTest, TextsThatCannotReachTheChildIntactAreRefused) {

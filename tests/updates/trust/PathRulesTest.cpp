@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -181,13 +180,39 @@ TEST(PathRulesTest, CheckSetRefusesCaseTwinsAndFilesAboveFiles) {
     }
 }
 
+// A path after others of its folder is judged as fully as the first one.
+TEST(PathRulesTest, CheckSetJudgesEveryPathOfAFolderInFull) {
+    const std::string deep = Repeat("d", 120) + "/" + Repeat(kDeseret, 50) + "/";  // 222 units
+    const SetCase cases[] = {
+        {{"a/b/c", "a/b/con.txt"}, "refused path \"a/b/con.txt\": the device name 'con'"},
+        {{"a/b/c", "a/b/"}, "refused path \"a/b/\": an empty segment"},
+        {{"a/b/c", "a/b/x/..", "z"}, "refused path \"a/b/x/..\": a '..' segment"},
+        {{"a/b/c", "a/b/e*"}, "refused path \"a/b/e*\": the character '*'"},
+        {{"a/b/c", "a/b/\xFF"}, "refused path \"a/b/\xEF\xBF\xBD\": not valid UTF-8"},
+        {{deep + Repeat("f", 18), deep + Repeat("f", 19)},
+         "refused path \"" + deep + Repeat("f", 19) + "\": longer than 240 characters"},
+        {{"a/b/c", "a/b/d", "A/B"}, "refused path \"a/b/c\": \"A/B\" is a file"},
+        {{"a/b/c", "a/b/d", "a/b/d/e"}, "refused path \"a/b/d/e\": \"a/b/d\" is a file"},
+        {{"a/b/c", "a/B/C"}, "refused paths \"a/b/c\" and \"a/B/C\": they differ only by case"},
+    };
+    for (const SetCase& test : cases) {
+        SCOPED_TRACE(test.message);
+        EXPECT_EQ(test::ThrownMessage<InvalidDataError>([&] { CheckSetOf(test.paths); }),
+                  test.message);
+    }
+    EXPECT_NO_THROW(CheckSetOf({deep + Repeat("f", 18), deep + "g", "a/b/c", "a/b/d/e", "a/f"}));
+}
+
 TEST(PathRulesTest, CheckSetAcceptsPathsThatCoexist) {
     EXPECT_NO_THROW(CheckSetOf({}));
     EXPECT_NO_THROW(CheckSetOf({"ab", "a/b"}));
     EXPECT_NO_THROW(CheckSetOf({"a/b", "a/c", "a/d/e", "b"}));
     EXPECT_NO_THROW(CheckSetOf({"\xC3\xA9", "e"}));
-    const std::map<std::string, int> files = {{"bin/x", 1}, {"bin/y", 2}, {"lib", 3}};
-    EXPECT_NO_THROW(PathRules::CheckSet(files | std::views::keys));
+    using Files = std::map<std::string, int>;
+    const Files files = {{"bin/x", 1}, {"bin/y", 2}, {"lib", 3}};
+    EXPECT_NO_THROW(PathRules::CheckSet(files, &Files::value_type::first));
+    const Files twins = {{"a/B", 1}, {"a/b", 2}};
+    EXPECT_THROW(PathRules::CheckSet(twins, &Files::value_type::first), InvalidDataError);
     const std::vector<std::string_view> views = {"a", "A"};
     EXPECT_THROW(PathRules::CheckSet(views), InvalidDataError);
 }

@@ -160,6 +160,42 @@ TEST(ZstdStreamTest, BadInputFailsWithZstdsTextOrAsCutShort) {
     }
 }
 
+// libzstd judges an empty block in one way when a whole frame that declares
+// its content size reaches it at once, and in another when it decodes block
+// by block. The engine passes on what the library does; no way yields a
+// byte, and the fuzz target leaves such frames out of its comparison.
+TEST(ZstdStreamTest, EmptyBlocksAreJudgedByHowTheFrameArrives) {
+    const std::string_view corrupt = "Data corruption detected";
+    const struct {
+        const char* name;
+        Bytes frame;
+        std::string_view in_pieces;  // the error, or empty for no bytes
+        std::string_view at_once;
+    } cases[] = {
+        // Content size 0 in four bytes, then a last compressed block of no bytes.
+        {"empty compressed block",
+         ByteValues({0x28, 0xB5, 0x2F, 0xFD, 0xA0, 0, 0, 0, 0, 0x05, 0, 0}), "", corrupt},
+        // Content size 17, then a last raw block of no bytes.
+        {"content size left unchecked",
+         ByteValues({0x28, 0xB5, 0x2F, 0xFD, 0xA0, 17, 0, 0, 0, 0x01, 0, 0}), "", corrupt},
+        // Content size 0, then a last RLE block of no bytes.
+        {"empty RLE block", ByteValues({0x28, 0xB5, 0x2F, 0xFD, 0xA0, 0, 0, 0, 0, 0x03, 0, 0, 5}),
+         corrupt, ""},
+    };
+    const auto expect = [](std::string_view error, auto decode) {
+        if (error.empty()) {
+            EXPECT_EQ(decode(), Bytes{});
+        } else {
+            ExpectThrows<DecompressionError>(decode, error);
+        }
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        expect(test.in_pieces, [&] { return Decode(test.frame, 3, 3); });
+        expect(test.at_once, [&] { return Decode(test.frame); });
+    }
+}
+
 TEST(ZstdStreamTest, AReadReturnsWhatIsDecodedBeforeAskingForMoreInput) {
     const Bytes content = test::CompressibleBytes(1000, 7);
     const auto stalled = std::make_exception_ptr(IoError("the connection stalled"));

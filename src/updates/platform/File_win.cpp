@@ -1,0 +1,126 @@
+#include "updates/platform/File.h"
+
+#include <fcntl.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "updates/platform/UniqueHandle.h"
+#include "updates/platform/WidePath.h"
+#include "updates/platform/WindowsError.h"
+
+namespace aw {
+
+namespace {
+
+HANDLE Native(std::intptr_t handle) noexcept {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// One call of ReadFile or WriteFile moves at most this many bytes.
+constexpr DWORD kChunk = 1u << 30;
+
+}  // namespace
+
+File File::Open(const std::string& path, int flags) {
+    const int access_mode = flags & (O_RDONLY | O_WRONLY | O_RDWR);
+    DWORD access = access_mode == O_RDONLY   ? GENERIC_READ
+                   : access_mode == O_WRONLY ? GENERIC_WRITE
+                                             : GENERIC_READ | GENERIC_WRITE;
+    if ((flags & O_APPEND) != 0) {
+        // Without FILE_WRITE_DATA every write goes to the end, as with O_APPEND.
+        access = (access & ~GENERIC_WRITE) | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    }
+    const DWORD disposition = (flags & O_CREAT) == 0   ? OPEN_EXISTING
+                              : (flags & O_TRUNC) != 0 ? CREATE_ALWAYS
+                                                       : OPEN_ALWAYS;
+    const std::wstring wide = WidePath(path);
+    // Shared as a POSIX file is: others may read and write it, and rename or
+    // delete it (a running client's files are moved aside while open).
+    const HANDLE handle =
+        ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        WindowsError::ThrowForPath(::GetLastError(), wide, path);
+    }
+    return File(path, reinterpret_cast<std::intptr_t>(handle));
+}
+
+File::File(File&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != -1) {
+            ::CloseHandle(Native(handle_));
+        }
+        path_ = std::move(other.path_);
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+File::~File() {
+    if (handle_ != -1) {
+        ::CloseHandle(Native(handle_));
+    }
+}
+
+std::size_t File::Read(std::span<std::byte> buffer) {
+    DWORD count = 0;
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kChunk));
+    if (!::ReadFile(Native(handle_), buffer.data(), wanted, &count, nullptr)) {
+        WindowsError::ThrowLast(path_);
+    }
+    return count;
+}
+
+void File::Write(std::span<const std::byte> data) {
+    while (!data.empty()) {
+        DWORD count = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), kChunk));
+        if (!::WriteFile(Native(handle_), data.data(), chunk, &count, nullptr)) {
+            WindowsError::ThrowLast(path_);
+        }
+        data = data.subspan(count);
+    }
+}
+
+void File::Sync() {
+    if (::FlushFileBuffers(Native(handle_))) {
+        return;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ACCESS_DENIED) {
+        WindowsError::Throw(error, path_);
+    }
+    // FlushFileBuffers wants a handle that may write; the cached data of the
+    // file is the same through a second one.
+    const UniqueHandle writable(::ReOpenFile(
+        Native(handle_), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+    if (!writable || !::FlushFileBuffers(writable.Get())) {
+        WindowsError::ThrowLast(path_);
+    }
+}
+
+std::int64_t File::Length() const {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(Native(handle_), &size)) {
+        WindowsError::ThrowLast(path_);
+    }
+    return size.QuadPart;
+}
+
+// Windows takes the hint only when a file is opened; its cache manager sees a
+// sequential reader by itself and reads ahead.
+void File::AdviseSequential() noexcept {}
+
+void File::Close() {
+    const std::intptr_t handle = std::exchange(handle_, -1);
+    if (handle != -1 && !::CloseHandle(Native(handle))) {
+        WindowsError::ThrowLast(path_);
+    }
+}
+
+}  // namespace aw
