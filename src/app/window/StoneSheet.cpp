@@ -59,7 +59,9 @@ QString Sheet() {
     // The rules in their order: where two set the same thing with equal
     // weight, the later one wins. Each "wb" button has one 1-pixel border
     // whose top and left sides are the light edge and whose bottom and right
-    // sides are the dark one: the bevel. Pressed, the two swap.
+    // sides are the dark one: the bevel. Pressed, the two swap. A sheet's
+    // min-width holds for the content inside padding and border: Play's
+    // 66 is 92 in all, less 2 x 12 of padding and 2 x 1 of border.
     QString sheet = QStringLiteral(R"(
 aw--MainWindow { background: @Bg; color: @Ink; font-family: "Verdana", "Tahoma", "DejaVu Sans"; font-size: 11px; }
 QLabel[class~="dim"], aw--ElidedLabel[class~="dim"] { color: @Dim; }
@@ -70,7 +72,7 @@ QLabel[class~="status"][class~="bad"] { color: @Bad; }
 QPushButton[class~="wb"] { color: @Ink; background: @Face; padding: 4px 10px; font-size: 11px; border-style: solid; border-width: 1px; border-color: @Hi @Lo @Lo @Hi; }
 QPushButton[class~="wb"]:hover { background: @FaceHover; }
 QPushButton[class~="wb"]:pressed { border-color: @Lo @Hi @Hi @Lo; }
-QPushButton[class~="wb"][class~="play"] { min-width: 92px; color: @Gold; font-weight: 700; padding: 6px 12px; }
+QPushButton[class~="wb"][class~="play"] { min-width: 66px; color: @Gold; font-weight: 700; padding: 6px 12px; }
 QPushButton[class~="wb"][class~="go"] { color: @Gold; font-weight: 700; }
 QPushButton[class~="wb"]:disabled { color: @Dim; }
 QPushButton[class~="wb"][focusVisible="true"] { border-top-color: @Gold; border-left-color: @Gold; }

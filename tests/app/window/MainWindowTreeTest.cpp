@@ -55,7 +55,8 @@ TEST_F(WindowTest, TheHeaderAndTheBottomBar) {
     EXPECT_EQ(settings.text(), "Settings");
     EXPECT_EQ(settings.toolTip(), "Install folder");
     EXPECT_EQ(play.text(), "Play");
-    EXPECT_GE(play.width(), 92);
+    // At least 92 wide in all, which a short text leaves as it is.
+    EXPECT_EQ(play.width(), 92);
     // Repair, 6 pixels, Settings; Play at the far right, 12 from the edge.
     EXPECT_EQ(settings.x() - (repair.x() + repair.width()), 6);
     EXPECT_EQ(play.x() + play.width(), play.parentWidget()->width() - 12);

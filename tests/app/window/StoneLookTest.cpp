@@ -106,7 +106,7 @@ TEST(StoneLookTest, ADisabledPlayButtonShowsDimTextAtReducedOpacity) {
     EXPECT_EQ(disabled.pixelColor(disabled.width() / 2, 3),
               Blend(Named(Stone::kFace), Named(Stone::kBg), 0.6));
     EXPECT_EQ(play->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_GE(play->width(), 92);
+    EXPECT_EQ(play->sizeHint().width(), 92);
 }
 
 // Raised: light top, dark bottom; pressed: swapped; keyboard focus: a gold
