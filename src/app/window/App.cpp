@@ -61,10 +61,15 @@ void App::Shutdown() {
 }
 
 void ShowStartError(const std::string& reason) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ashfen Warden"),
-                    QStringLiteral("The launcher cannot start."), QMessageBox::Close);
+    // One text of two paragraphs: a message box takes its width from its
+    // main text alone, and would wrap a separate reason at the heading's
+    // short width.
+    const QString text = QStringLiteral("<p>The launcher cannot start.</p><p>%1</p>")
+                             .arg(QString::fromStdString(reason).toHtmlEscaped());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ashfen Warden"), text,
+                    QMessageBox::Close);
     box.setObjectName(QStringLiteral("startError"));
-    box.setInformativeText(QString::fromStdString(reason));
+    box.setTextFormat(Qt::RichText);
     box.exec();
 }
 

@@ -91,7 +91,10 @@ int Program::RunWindow(std::span<const std::string> args, const Headless::Option
     try {
         address = program.ChooseUpdateAddress(options, log);
     } catch (const InvalidOperationError& error) {
+        // Logged before Qt starts, which ends the process when it finds no
+        // display.
         refused = error.what();
+        log(*refused);
     }
 
     const std::unique_ptr<QApplication> qt = BuildApp();
@@ -103,7 +106,6 @@ int Program::RunWindow(std::span<const std::string> args, const Headless::Option
         dispatcher.Post([] { QApplication::closeAllWindows(); });
     });
     if (refused) {
-        log(*refused);
         ShowStartError(*refused);
         return Headless::kExitFailed;
     }

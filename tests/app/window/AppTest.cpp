@@ -2,6 +2,7 @@
 // run when the view model asks for it.
 #include <QLabel>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "WindowFixture.h"
@@ -11,20 +12,28 @@
 namespace aw::test::window {
 namespace {
 
+// The reason is shown as it is, markup and all, with room for it on one
+// line.
 TEST(AppTest, TheStartErrorTellsThePlayerWhy) {
-    QString text;
-    QString informative;
+    const QString reason = QStringLiteral("--url <nope>: not an absolute http(s) URL");
+    QString shown;
+    int room = 0;
+    int needed = 0;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
-        text = box->text();
-        informative = box->informativeText();
+        const QLabel& text = Find<QLabel>(*box, QStringLiteral("qt_msgbox_label"));
+        QTextDocument document;
+        document.setHtml(text.text());
+        shown = document.toPlainText();
+        room = text.contentsRect().width();
+        needed = text.fontMetrics().horizontalAdvance(reason);
         Shot(*box, "start-error");
         box->close();
     });
-    ShowStartError("--url nope: not an absolute http(s) URL");
-    EXPECT_EQ(text, "The launcher cannot start.");
-    EXPECT_EQ(informative, "--url nope: not an absolute http(s) URL");
+    ShowStartError(reason.toStdString());
+    EXPECT_EQ(shown, "The launcher cannot start.\n" + reason);
+    EXPECT_GE(room, needed);
 }
 
 // A view model that asks to end (a new launcher has started) closes the

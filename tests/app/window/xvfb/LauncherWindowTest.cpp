@@ -1,13 +1,23 @@
 // The launcher executable in window mode on the test's X display: a start
 // with --window --root --url installs the release, which launcher.log shows,
-// and ends with 0 when Ctrl+C closes the window; a bad --url is told to the
-// player and ends with 1.
+// and ends with 0 when Ctrl+C closes the window; the view model's lines reach
+// standard error only with AW_LAUNCHER_LOG; a bad --url is told to the player
+// in a message box and ends with 1.
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 #include <signal.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 
+#include "WindowTesting.h"
+#include "app/window/Stone.h"
 #include "support/ChildProcess.h"
 #include "support/FakeUpdateServer.h"
 #include "support/FileText.h"
@@ -24,12 +34,49 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The whole X display as it shows now.
+QImage Screen() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+// The smallest rectangle that holds every pixel of `image` in `color`.
+QRect Bounds(const QImage& image, QRgb color) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] == color) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
 class LauncherWindowTest : public ::testing::Test {
 protected:
+    // How a run of the launcher ended.
+    struct Ended {
+        std::optional<std::int32_t> ExitCode;
+        // The lines on standard error, without Qt's own ("qt: ", such as a
+        // notice about the test machine's session).
+        std::vector<std::string> Error;
+
+        bool Said(std::string_view start) const {
+            return std::ranges::any_of(
+                Error, [start](const std::string& line) { return line.starts_with(start); });
+        }
+    };
+
+    // The log file beside the launcher.
+    std::string LogPath() const {
+        return launcher_.Path().substr(0, launcher_.Path().rfind('/')) + "/launcher.log";
+    }
+
     // The log's lines without their time stamps ("<date> <time> <offset> ").
     std::vector<std::string> LogLines() const {
-        const std::string path =
-            launcher_.Path().substr(0, launcher_.Path().rfind('/')) + "/launcher.log";
+        const std::string path = LogPath();
         std::vector<std::string> lines;
         if (!FileSystem::FileExists(path)) {
             return lines;
@@ -52,42 +99,91 @@ protected:
         return false;
     }
 
-    // Starts the launcher with `args` and waits until its log says `wanted`;
-    // then Ctrl+C. Gives the exit code.
-    std::optional<std::int32_t> RunUntilLogged(std::vector<std::string> args,
-                                               const std::string& wanted) {
-        ChildProcess launcher(Process::Start(launcher_.StartInfo(std::move(args))));
+    // Starts the launcher with `args` and `variables` on a fresh log, waits
+    // until the log says `wanted` and then until `shown` holds; then Ctrl+C.
+    Ended RunUntilLogged(
+        std::vector<std::string> args, const std::string& wanted,
+        std::map<std::string, std::string> variables = {},
+        const std::function<bool()>& shown = [] { return true; }) {
+        FileSystem::TryRemoveFile(LogPath());
+        ChildProcess launcher(
+            Process::Start(launcher_.StartInfo(std::move(args), std::move(variables))));
         EXPECT_TRUE(WaitUntil([&] { return Logged(wanted); }, 2min)) << wanted;
+        EXPECT_TRUE(window::WaitFor(shown));
         ::kill(launcher->Pid(), SIGINT);
         EXPECT_TRUE(launcher->WaitForExit({}, 2min));
-        return launcher->ExitCode();
+        Ended ended{launcher->ExitCode(), {}};
+        for (std::string& line : Lines(launcher->StandardError())) {
+            if (!line.starts_with("qt: ")) {
+                ended.Error.push_back(std::move(line));
+            }
+        }
+        return ended;
+    }
+
+    // Publishes one release and gives the arguments of a window start that
+    // installs it into `root`.
+    std::vector<std::string> WindowStart(const std::string& root) {
+        ReleaseBuilder{
+            .Releases = {{.Version = "2025.6.1.1",
+                          .Files = {{"ashfenwarden", ReadText(TestPrograms::kFakeClient)}},
+                          .Exec = {"ashfenwarden"}}}}
+            .Build(temp_ / "server");
+        server_.emplace(temp_ / "server");
+        return {"--window", "--root", root, "--url", server_->Url()};
     }
 
     TempDir temp_;
     LauncherCopy launcher_{AW_LAUNCHER_EXECUTABLE, temp_ / "launcher", temp_ / "home"};
+    std::optional<FakeUpdateServer> server_;
 };
 
 TEST_F(LauncherWindowTest, InstallsTheReleaseThroughTheWindow) {
-    ReleaseBuilder{.Releases = {{.Version = "2025.6.1.1",
-                                 .Files = {{"ashfenwarden", ReadText(TestPrograms::kFakeClient)}},
-                                 .Exec = {"ashfenwarden"}}}}
-        .Build(temp_ / "server");
-    const FakeUpdateServer server(temp_ / "server");
     const std::string root = temp_ / "root";
-    EXPECT_EQ(RunUntilLogged({"--window", "--root", root, "--url", server.Url()}, "[Ready] "), 0);
+    const std::vector<std::string> args = WindowStart(root);
+    EXPECT_EQ(RunUntilLogged(args, "[Ready] ").ExitCode, 0);
     const std::vector<std::string> log = LogLines();
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log.front(), "launcher 1.0.5 (linux-x64) started");
-    EXPECT_TRUE(Logged("[Checking] Checking for updates \xC2\xB7 " + server.Url()));
+    EXPECT_TRUE(Logged("[Checking] Checking for updates \xC2\xB7 " + server_->Url()));
     EXPECT_TRUE(Logged("[Ready] Installed 2025.6.1.1 \xC2\xB7 1 added, 0 replaced, 0 removed"));
     EXPECT_EQ(Installer::ReadInstalled(root + "/client")->Version, "2025.6.1.1");
 }
 
-// The reason is logged, and shown in a message box that Ctrl+C closes.
-TEST_F(LauncherWindowTest, ABadUrlEndsWithOne) {
-    EXPECT_EQ(RunUntilLogged({"--window", "--root", temp_ / "root", "--url", "nope"},
-                             "--url nope: not an absolute http(s) URL"),
-              1);
+// The launcher's own lines always reach standard error; the view model's
+// states, questions and answers only when AW_LAUNCHER_LOG is not empty.
+TEST_F(LauncherWindowTest, TheViewModelsLinesReachStandardErrorOnlyWhenAsked) {
+    const std::vector<std::string> args = WindowStart(temp_ / "root");
+    struct Row {
+        std::map<std::string, std::string> Variables;
+        bool Echoed;
+    };
+    for (const Row& row : {Row{{}, false}, Row{{{"AW_LAUNCHER_LOG", ""}}, false},
+                           Row{{{"AW_LAUNCHER_LOG", "1"}}, true}}) {
+        const Ended ended = RunUntilLogged(args, "[Ready] ", row.Variables);
+        SCOPED_TRACE(row.Echoed);
+        EXPECT_EQ(ended.ExitCode, 0);
+        ASSERT_FALSE(ended.Error.empty());
+        EXPECT_EQ(ended.Error.front(), "launcher 1.0.5 (linux-x64) started");
+        EXPECT_EQ(ended.Said("[Checking] Checking for updates"), row.Echoed);
+        EXPECT_EQ(ended.Said("[Ready] "), row.Echoed);
+    }
+}
+
+// The reason is logged, and shown in a message box (in the Stone colours)
+// that Ctrl+C closes; nothing is installed.
+TEST_F(LauncherWindowTest, ABadUrlIsToldToThePlayerAndEndsWithOne) {
+    const QRgb box_background = QColor::fromRgba(Stone::kBg).rgb();
+    QImage screen;
+    const Ended ended = RunUntilLogged({"--window", "--root", temp_ / "root", "--url", "nope"},
+                                       "--url nope: not an absolute http(s) URL", {}, [&] {
+                                           screen = Screen();
+                                           return !Bounds(screen, box_background).isEmpty();
+                                       });
+    EXPECT_EQ(ended.ExitCode, 1);
+    EXPECT_EQ(ended.Error, (std::vector<std::string>{"launcher 1.0.5 (linux-x64) started",
+                                                     "--url nope: not an absolute http(s) URL"}));
+    window::Keep(screen.copy(Bounds(screen, box_background)), "launcher-bad-url");
     EXPECT_FALSE(FileSystem::DirectoryExists(temp_ / "root"));
 }
 
