@@ -65,6 +65,19 @@ TEST_F(WindowTest, ButtonsFollowWhatTheViewModelAllows) {
     EXPECT_FALSE(play.isEnabled() || repair.isEnabled() || settings.isEnabled());
 }
 
+// Each button of the bottom bar runs its command.
+TEST_F(WindowTest, TheBottomBarsButtonsRunTheirCommands) {
+    Open();
+    QTest::mouseClick(&Get<QPushButton>("Repair"), Qt::LeftButton);
+    dispatcher_.RunUntilIdle();
+    EXPECT_EQ(Get<QLabel>("status").text(), "Every file matches the release");
+    QTest::mouseClick(&Get<QPushButton>("Play"), Qt::LeftButton);
+    dispatcher_.RunUntilIdle();
+    EXPECT_NE(backend_.LocksHeldAtStart, -1);
+    QTest::mouseClick(&Get<QPushButton>("Settings"), Qt::LeftButton);
+    EXPECT_TRUE(model_.ShowSettings());
+}
+
 // The two panels swap: while the settings show, status, progress, question
 // and notes are all hidden.
 TEST_F(WindowTest, TheSettingsPanelTakesTheMainPanelsPlace) {

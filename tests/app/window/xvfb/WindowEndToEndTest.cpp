@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <set>
+
 #include "WindowTesting.h"
 #include "app/window/App.h"
 #include "app/window/QtDispatcher.h"
@@ -79,11 +81,16 @@ protected:
 
     QString Status() { return Get<QLabel>("status").text(); }
 
-    // Waits until the download shows some progress.
+    // Waits until the download's overall bar has shown two values between
+    // 0 and 100.
     bool DownloadMoves() {
-        return WaitFor([this] {
+        std::set<int> seen;
+        return WaitFor([this, &seen] {
             const int value = Get<QProgressBar>("overall").value();
-            return Get<QWidget>("progress").isVisible() && value > 0 && value < 100;
+            if (Get<QWidget>("progress").isVisible() && value > 0 && value < 100) {
+                seen.insert(value);
+            }
+            return seen.size() >= 2;
         });
     }
 
