@@ -1,8 +1,9 @@
 // The demo's update server. Each start publishes one more demo release (two
 // at the most), signed with the development key, serves the tree on
 // 127.0.0.1 and prints its address as the first line on standard output;
-// it serves until SIGINT or SIGTERM. With --slow it sends the release's data
-// at a walking pace, so that a window shows its download for a few seconds.
+// it serves until SIGINT or SIGTERM. With --slow it answers the channel file
+// after a moment and sends the release's data at a walking pace, so that a
+// window shows its check and its download for a while.
 //   aw_demo_server <state folder> [--slow]
 #include <signal.h>
 
@@ -79,8 +80,11 @@ void Serve(const std::string& state, bool slow) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     aw::test::FakeUpdateServer fake(server);
     if (slow) {
-        // About 200 KB/s for each connection.
+        // About 200 KB/s for each connection, and the channel file after
+        // a moment, so that the check shows too.
         aw::test::SlowDown(fake, server, 8192, std::chrono::milliseconds(40));
+        fake.AddFault("channels/stable.json",
+                      {.StallBeforeHeaders = std::chrono::milliseconds(800)});
     }
     std::cout << fake.Url() << std::endl;
     int signal = 0;
