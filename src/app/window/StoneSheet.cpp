@@ -81,7 +81,7 @@ QProgressBar[class~="stone"]::chunk { background: @Fill; }
 QProgressBar[class~="stone"][class~="thin"]::chunk { background: @Dim; }
 QFrame[class~="alert"] { border: 1px solid @Warn; background: @WarnSoft; }
 QFrame[class~="alert"][class~="bad"] { border-color: @Bad; background: @BadSoft; }
-QLineEdit { background: @Track; color: @Ink; border: 1px solid @Lo; selection-background-color: @Selection; padding: 4px 5px; }
+QLineEdit { background: @Track; color: @Ink; border: 1px solid @Lo; selection-background-color: @Selection; selection-color: @Ink; padding: 4px 5px; }
 QLineEdit:focus { border-color: @Gold; }
 #frame { border-style: solid; border-width: 1px 0px 0px 1px; border-color: @Hi; }
 #frameInner { border-style: solid; border-width: 0px 1px 1px 0px; border-color: @Lo; }

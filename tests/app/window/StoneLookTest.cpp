@@ -198,8 +198,22 @@ TEST(StoneLookTest, TheTextBoxFrameAndCaretTurnGoldWithFocus) {
     ASSERT_TRUE(WaitFor([&] { return box->hasFocus() && box->CaretShown(); }));
     const QImage focused = stage.Shot("textbox-focused");
     EXPECT_EQ(focused.pixelColor(100, 0), Named(Stone::kGold));
-    // The caret: gold inside the frame.
-    EXPECT_TRUE(Contains(focused, Named(Stone::kGold), QRect(2, 2, 196, focused.height() - 4)));
+    // The caret: one gold column inside the frame, at the middle of the
+    // caret's place, and no caret of Qt's beside it.
+    const QRect caret = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    std::vector<QColor> marks;
+    for (int x = caret.center().x(); x <= caret.right(); ++x) {
+        const QColor seen = focused.pixelColor(x, caret.center().y());
+        if (!Near(seen, Named(Stone::kTrack))) {
+            marks.push_back(seen);
+        }
+    }
+    EXPECT_EQ(marks, std::vector<QColor>{Named(Stone::kGold)});
+    // Selected text keeps the text's colour over the selection's.
+    box->selectAll();
+    const QImage selected = stage.Shot("textbox-selected");
+    EXPECT_TRUE(
+        Contains(selected, Named(Stone::kInk), QRect(2, 2, caret.left(), selected.height() - 4)));
 }
 
 }  // namespace
