@@ -1,9 +1,11 @@
 // The card over the background picture: the main panel (status, progress,
 // question, release notes) and the settings panel in its place.
+#include <QApplication>
 #include <QGridLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/window/BoundMembers.h"
 #include "app/window/CaretLineEdit.h"
@@ -199,6 +201,9 @@ QWidget* MainWindow::BuildNotes() {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(text);
     scroll->viewport()->setAutoFillBackground(false);
+    // The scroll bar keeps the stock look: the box's faint shade would
+    // otherwise reach its palette and sink it into black.
+    scroll->verticalScrollBar()->setPalette(QApplication::palette());
     column->addWidget(title);
     column->addWidget(scroll, 1);
     return notes;

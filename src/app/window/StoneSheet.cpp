@@ -90,7 +90,7 @@ QLineEdit:focus { border-color: @Gold; }
 #barInner { border-style: solid; border-width: 1px 0px 0px 0px; border-color: @BarGlint; }
 #card { background: @Veil; border: 1px solid @Lo; }
 #notes { background: @Shade; border: 1px solid @Lo; }
-#notes QScrollArea, #notesText { background: transparent; border: none; }
+#notesText { background: transparent; border: none; }
 #settingsError { color: @Bad; }
 )");
     const std::pair<const char*, QRgb> colors[] = {{"@FaceHover", kFaceHover},

@@ -4,9 +4,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "WindowFixture.h"
 #include "app/window/ElidedLabel.h"
+#include "app/window/Stone.h"
 #include "app/window/StoneBehaviour.h"
 
 namespace aw::test::window {
@@ -35,6 +38,32 @@ TEST_F(WindowTest, TextsFollowTheViewModel) {
     EXPECT_EQ(Get<QLabel>("detail").text(), "the disk is full");
     EXPECT_EQ(Get<QLabel>("newsTitle").text(), "What's new in 2025.6.2.1");
     EXPECT_EQ(Get<Controls::SpacedText>("notesText").text(), "Release 2025.6.2.1.");
+}
+
+// Notes taller than their box scroll downwards; lines wrap at the box's
+// width, so there is never a horizontal scroll bar.
+TEST_F(WindowTest, LongNotesScrollDownwardsOnly) {
+    Open();
+    const QScrollArea& scroll = Get<QScrollArea>("notesScroll");
+    EXPECT_FALSE(scroll.verticalScrollBar()->isVisible());
+    std::string notes = "## The warden\n";
+    for (int line = 1; line <= 30; ++line) {
+        notes += "- The reeds of fen " + std::to_string(line) +
+                 " grow taller than the watchtower's lowest window\n";
+    }
+    backend_.Notes = notes;
+    ChannelFile channel;
+    channel.Version = kV2;
+    model_.LoadNotesAsync(kV2, false, channel);
+    dispatcher_.RunUntilIdle();
+    Settle();
+    EXPECT_TRUE(scroll.verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll.horizontalScrollBar()->isVisible());
+    EXPECT_LE(Get<QWidget>("notesText").width(), scroll.viewport()->width());
+    // The stock scroll bar in the window's colours, not in the box's shade.
+    EXPECT_EQ(scroll.verticalScrollBar()->palette().color(QPalette::Button),
+              QColor::fromRgba(Stone::kFace));
+    Shot(window_, "window-long-notes");
 }
 
 TEST_F(WindowTest, TheStatusLineTakesTheClassOfItsTone) {
@@ -205,6 +234,8 @@ TEST_F(WindowTest, AQuestionShowsItsTextToneAndAnswers) {
     Task<std::string> warned = model_.Ask(Tone::Warn, "Close the game?", {{"wait", "Wait"}});
     EXPECT_FALSE(HasClass(box, "bad"));
     EXPECT_FALSE(HasClass(Get<QPushButton>("answer-wait"), "go"));
+    Settle();
+    Shot(window_, "window-question-warn");
 }
 
 // The progress panel shows while a download runs, and follows the samples
