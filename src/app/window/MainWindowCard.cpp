@@ -179,6 +179,9 @@ void MainWindow::ShowAnswers(QWidget& answers) {
 QWidget* MainWindow::BuildNotes() {
     auto* notes = new QFrame;
     notes->setObjectName(QStringLiteral("notes"));
+    // The notes take the height that the rows above leave, down to none:
+    // the status, the progress and the question always keep theirs.
+    notes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* column = new QVBoxLayout(notes);
     // The border's pixel and the padding 9, 7, 9, 7 inside it.
     column->setContentsMargins(10, 8, 10, 8);

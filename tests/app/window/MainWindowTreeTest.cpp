@@ -75,6 +75,59 @@ TEST_F(WindowTest, TheDetailLineKeepsItsPlaceWhenEmpty) {
     EXPECT_EQ(Get<QWidget>("notes").mapTo(&window_, QPoint(0, 0)).y(), notes_at);
 }
 
+// At the smallest size, a failure's longest detail and a long question with
+// three answers keep all their lines and buttons: the notes give way.
+TEST_F(WindowTest, AtTheSmallestSizeTheNotesGiveWayToTheQuestion) {
+    Open();
+    window_.resize(720, 440);
+    std::string words;
+    while (words.size() < 232) {
+        words += "fenland ";
+    }
+    model_.Show(Phase::Failed, Tone::Bad, "Update failed", words + "\xE2\x80\xA6");
+    Task<std::string> answer =
+        model_.Ask(Tone::Bad, "The update could not be finished. " + words,
+                   {{"retry", "Try again", true}, {"play", "Play anyway"}, {"stop", "Do nothing"}});
+    Settle();
+    const QWidget& card = Get<QWidget>("card");
+    const QWidget& box = Get<QWidget>("question");
+    const QRect box_area(box.mapTo(&card, QPoint(0, 0)), box.size());
+    EXPECT_TRUE(card.rect().contains(box_area));
+    const QLabel& text = Get<QLabel>("questionText");
+    EXPECT_GE(text.height(), text.heightForWidth(text.width()));
+    for (const QPushButton* button : box.findChildren<QPushButton*>()) {
+        EXPECT_TRUE(box.rect().contains(QRect(button->mapTo(&box, QPoint(0, 0)), button->size())))
+            << button->text().toStdString();
+    }
+    EXPECT_GE(Get<QWidget>("notes").mapTo(&card, QPoint(0, 0)).y(), box_area.bottom());
+    Shot(window_, "window-smallest-failed");
+}
+
+// While files are checked, the progress and the question to stop show
+// together, the bars at their heights, at the smallest size too.
+TEST_F(WindowTest, RepairShowsItsProgressAndItsQuestionTogether) {
+    Open();
+    window_.resize(720, 440);
+    backend_.Hold = "repair";
+    QTest::mouseClick(&Get<QPushButton>("Repair"), Qt::LeftButton);
+    dispatcher_.RunUntilIdle();
+    backend_.Progress(InstallProgress{.Phase = InstallPhase::Checking,
+                                      .Done = 250,
+                                      .Total = 1000,
+                                      .File = "data/world.pak",
+                                      .FileDone = 100,
+                                      .FileTotal = 1000});
+    model_.Tick();
+    Settle();
+    EXPECT_TRUE(Get<QWidget>("progress").isVisible());
+    EXPECT_TRUE(Get<QPushButton>("answer-stop").isVisible());
+    EXPECT_EQ(Get<QProgressBar>("overall").height(), 13);
+    EXPECT_EQ(Get<QProgressBar>("fileBar").height(), 7);
+    Shot(window_, "window-repairing");
+    backend_.Release();
+    dispatcher_.RunUntilIdle();
+}
+
 TEST_F(WindowTest, TheProgressBarsTakePercentages) {
     Open();
     const QProgressBar& overall = Get<QProgressBar>("overall");
