@@ -9,11 +9,24 @@
 
 namespace aw {
 
-BackgroundPicture::BackgroundPicture(QString file, QWidget* parent)
+namespace {
+
+QImage Read(const QString& file, QSize size) {
+    QImageReader reader(file);
+    reader.setScaledSize(size);
+    return reader.read();
+}
+
+}  // namespace
+
+BackgroundPicture::BackgroundPicture(QString file, QSize expected, QWidget* parent)
     : QWidget(parent), file_(std::move(file)) {
     full_size_ = QImageReader(file_).size();
     // Every pixel is painted: Qt need not clear the area first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    if (!full_size_.isEmpty() && !expected.isEmpty()) {
+        ahead_ = std::async(std::launch::async, Read, file_, HalvingFor(expected));
+    }
 }
 
 QRectF BackgroundPicture::CoverSource(QSizeF picture, QSizeF area) {
@@ -26,22 +39,28 @@ QRectF BackgroundPicture::CoverSource(QSizeF picture, QSizeF area) {
             shown};
 }
 
-void BackgroundPicture::Decode(QSize needed) {
-    if (full_size_.isEmpty() || (!decoded_.isNull() && decoded_.width() >= needed.width() &&
-                                 decoded_.height() >= needed.height())) {
-        return;
-    }
+QSize BackgroundPicture::HalvingFor(QSize needed) const {
     // Halving steps are what JPEG decodes fastest.
     QSize size = full_size_;
     while (size.width() / 2 >= needed.width() && size.height() / 2 >= needed.height()) {
         size /= 2;
     }
+    return size;
+}
+
+void BackgroundPicture::Decode(QSize needed) {
+    if (ahead_.valid()) {
+        decoded_ = ahead_.get();
+    }
+    if (full_size_.isEmpty() || (!decoded_.isNull() && decoded_.width() >= needed.width() &&
+                                 decoded_.height() >= needed.height())) {
+        return;
+    }
+    const QSize size = HalvingFor(needed);
     if (!decoded_.isNull() && decoded_.size() == size) {
         return;
     }
-    QImageReader reader(file_);
-    reader.setScaledSize(size);
-    decoded_ = reader.read();
+    decoded_ = Read(file_, size);
 }
 
 const QPixmap& BackgroundPicture::Scaled() {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <future>
+
 namespace aw {
 
 // A picture that covers the whole widget: scaled uniformly until it fills
@@ -17,8 +19,11 @@ class BackgroundPicture final : public QWidget {
     Q_OBJECT
 
 public:
-    // `file` is a picture file or resource path.
-    explicit BackgroundPicture(QString file, QWidget* parent = nullptr);
+    // `file` is a picture file or resource path. The picture is decoded at
+    // once, on a thread of its own, for an area of `expected` device pixels
+    // (the size the widget will first be shown at, or a larger one), so that
+    // the first paint finds it ready.
+    BackgroundPicture(QString file, QSize expected, QWidget* parent = nullptr);
 
     // The part of a picture of `picture` size that covers `area`: centred,
     // with the aspect ratio of `area`.
@@ -31,11 +36,15 @@ protected:
 private:
     // The picture scaled to the widget's size in device pixels.
     const QPixmap& Scaled();
+    // The smallest halving of the picture's size that covers `needed`.
+    QSize HalvingFor(QSize needed) const;
     // Decodes the file again when the picture held is too small for `needed`.
     void Decode(QSize needed);
 
     QString file_;
     QSize full_size_;
+    // The decode begun by the constructor, until the first paint takes it.
+    std::future<QImage> ahead_;
     QImage decoded_;
     QPixmap scaled_;
 };

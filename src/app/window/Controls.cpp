@@ -58,7 +58,7 @@ QWidget* WithMargins(QWidget* child, QMargins margins) {
 }
 
 SpacedText::SpacedText(int line_height, const QStringList& classes) : line_height_(line_height) {
-    setTextFormat(Qt::RichText);
+    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     StyleClass::Add(*this, classes);
@@ -66,8 +66,16 @@ SpacedText::SpacedText(int line_height, const QStringList& classes) : line_heigh
 
 void SpacedText::setText(const QString& text) {
     text_ = text;
+    if (text.isEmpty()) {
+        // Empty, it is plain text: Qt's rich text (its HTML reader and its
+        // document layout) need not be ready for the window's first frame.
+        setTextFormat(Qt::PlainText);
+        QLabel::setText(QString());
+        return;
+    }
     QString html = text.toHtmlEscaped();
     html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    setTextFormat(Qt::RichText);
     QLabel::setText(
         QStringLiteral("<div style=\"line-height:%1px\">%2</div>").arg(line_height_).arg(html));
 }

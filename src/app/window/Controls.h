@@ -34,7 +34,8 @@ QWidget* WithMargins(QWidget* child, QMargins margins);
 
 // Wrapping text whose lines lie `line_height` pixels apart, more than the
 // font's own spacing. A style sheet has no line height, so the text is shown
-// as rich text with one; text() and setText() take plain text.
+// as rich text with one (an empty one as plain text); text() and setText()
+// take plain text.
 class SpacedText final : public QLabel {
     Q_OBJECT
 

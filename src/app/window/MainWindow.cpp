@@ -81,7 +81,9 @@ QWidget* MainWindow::BuildHeader() {
 }
 
 QWidget* MainWindow::BuildBody() {
-    auto* body = new BackgroundPicture(QStringLiteral(":/assets/background.jpg"));
+    // The picture is decoded ahead for the whole window at its first size.
+    const qreal ratio = screen() != nullptr ? screen()->devicePixelRatio() : 1;
+    auto* body = new BackgroundPicture(QStringLiteral(":/assets/background.jpg"), size() * ratio);
     body->setObjectName(QStringLiteral("body"));
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -18,7 +18,12 @@ bool FromKeyboard(Qt::FocusReason reason) {
            reason == Qt::ShortcutFocusReason;
 }
 
+// A widget that has not been polished yet meets the sheet's selectors with
+// its present properties when it is first shown.
 void Repolish(QWidget& widget) {
+    if (!widget.testAttribute(Qt::WA_WState_Polished)) {
+        return;
+    }
     widget.style()->unpolish(&widget);
     widget.style()->polish(&widget);
     widget.update();
