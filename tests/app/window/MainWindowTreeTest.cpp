@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 
 #include "WindowFixture.h"
 #include "app/window/BackgroundPicture.h"
@@ -14,6 +15,12 @@ TEST_F(WindowTest, OpensWithItsTitleIconAndSizes) {
     EXPECT_EQ(window_.windowTitle(), "Ashfen Warden");
     EXPECT_FALSE(window_.windowIcon().isNull());
     EXPECT_EQ(window_.size(), QSize(880, 500));
+    const QPoint centre = window_.screen()->availableGeometry().center();
+    // Centred on the screen, give or take the offscreen platform's window
+    // frame of 2 pixels, which it keeps on a screen narrower than the window.
+    const QPoint off = window_.geometry().center() - centre;
+    EXPECT_LE(std::abs(off.x()), 2);
+    EXPECT_LE(std::abs(off.y()), 2);
     EXPECT_EQ(window_.minimumSize(), QSize(720, 440));
     EXPECT_EQ(window_.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     window_.resize(500, 300);

@@ -69,14 +69,15 @@ protected:
         }
     };
 
-    // The log file beside the launcher.
-    std::string LogPath() const {
-        return launcher_.Path().substr(0, launcher_.Path().rfind('/')) + "/launcher.log";
+    // The log file beside `launcher`.
+    static std::string LogPath(const LauncherCopy& launcher) {
+        return launcher.Path().substr(0, launcher.Path().rfind('/')) + "/launcher.log";
     }
 
-    // The log's lines without their time stamps ("<date> <time> <offset> ").
-    std::vector<std::string> LogLines() const {
-        const std::string path = LogPath();
+    // The lines of `launcher`'s log without their time stamps ("<date>
+    // <time> <offset> ").
+    static std::vector<std::string> LogLines(const LauncherCopy& launcher) {
+        const std::string path = LogPath(launcher);
         std::vector<std::string> lines;
         if (!FileSystem::FileExists(path)) {
             return lines;
@@ -90,25 +91,22 @@ protected:
         return lines;
     }
 
-    bool Logged(const std::string& wanted) const {
-        for (const std::string& line : LogLines()) {
-            if (line.starts_with(wanted)) {
-                return true;
-            }
-        }
-        return false;
+    static bool Logged(const LauncherCopy& launcher, const std::string& wanted) {
+        return std::ranges::any_of(LogLines(launcher), [&wanted](const std::string& line) {
+            return line.starts_with(wanted);
+        });
     }
 
-    // Starts the launcher with `args` and `variables` on a fresh log, waits
-    // until the log says `wanted` and then until `shown` holds; then Ctrl+C.
-    Ended RunUntilLogged(
-        std::vector<std::string> args, const std::string& wanted,
+    // Starts `copy` with `args` and `variables` on a fresh log, waits until
+    // the log says `wanted` and then until `shown` holds; then Ctrl+C.
+    static Ended RunUntilLogged(
+        const LauncherCopy& copy, std::vector<std::string> args, const std::string& wanted,
         std::map<std::string, std::string> variables = {},
         const std::function<bool()>& shown = [] { return true; }) {
-        FileSystem::TryRemoveFile(LogPath());
+        FileSystem::TryRemoveFile(LogPath(copy));
         ChildProcess launcher(
-            Process::Start(launcher_.StartInfo(std::move(args), std::move(variables))));
-        EXPECT_TRUE(WaitUntil([&] { return Logged(wanted); }, 2min)) << wanted;
+            Process::Start(copy.StartInfo(std::move(args), std::move(variables))));
+        EXPECT_TRUE(WaitUntil([&] { return Logged(copy, wanted); }, 2min)) << wanted;
         EXPECT_TRUE(window::WaitFor(shown));
         ::kill(launcher->Pid(), SIGINT);
         EXPECT_TRUE(launcher->WaitForExit({}, 2min));
@@ -141,13 +139,25 @@ protected:
 TEST_F(LauncherWindowTest, InstallsTheReleaseThroughTheWindow) {
     const std::string root = temp_ / "root";
     const std::vector<std::string> args = WindowStart(root);
-    EXPECT_EQ(RunUntilLogged(args, "[Ready] ").ExitCode, 0);
-    const std::vector<std::string> log = LogLines();
+    EXPECT_EQ(RunUntilLogged(launcher_, args, "[Ready] ").ExitCode, 0);
+    const std::vector<std::string> log = LogLines(launcher_);
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log.front(), "launcher 1.0.5 (linux-x64) started");
-    EXPECT_TRUE(Logged("[Checking] Checking for updates \xC2\xB7 " + server_->Url()));
-    EXPECT_TRUE(Logged("[Ready] Installed 2025.6.1.1 \xC2\xB7 1 added, 0 replaced, 0 removed"));
+    EXPECT_TRUE(Logged(launcher_, "[Checking] Checking for updates \xC2\xB7 " + server_->Url()));
+    EXPECT_TRUE(
+        Logged(launcher_, "[Ready] Installed 2025.6.1.1 \xC2\xB7 1 added, 0 replaced, 0 removed"));
     EXPECT_EQ(Installer::ReadInstalled(root + "/client")->Version, "2025.6.1.1");
+}
+
+// A start without arguments opens the window too. Under a name that is not
+// the launcher's, the build does no first-run install of itself: it works on
+// the install folder beside it.
+TEST_F(LauncherWindowTest, AStartWithoutArgumentsOpensTheWindow) {
+    const LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", temp_ / "home",
+                             "ashfen-test-build");
+    EXPECT_EQ(RunUntilLogged(other, {}, "[Checking] ").ExitCode, 0);
+    EXPECT_EQ(LogLines(other).front(), "launcher 1.0.5 (linux-x64) started");
+    EXPECT_FALSE(FileSystem::DirectoryExists(temp_ / "home/.local"));
 }
 
 // The launcher's own lines always reach standard error; the view model's
@@ -160,7 +170,7 @@ TEST_F(LauncherWindowTest, TheViewModelsLinesReachStandardErrorOnlyWhenAsked) {
     };
     for (const Row& row : {Row{{}, false}, Row{{{"AW_LAUNCHER_LOG", ""}}, false},
                            Row{{{"AW_LAUNCHER_LOG", "1"}}, true}}) {
-        const Ended ended = RunUntilLogged(args, "[Ready] ", row.Variables);
+        const Ended ended = RunUntilLogged(launcher_, args, "[Ready] ", row.Variables);
         SCOPED_TRACE(row.Echoed);
         EXPECT_EQ(ended.ExitCode, 0);
         ASSERT_FALSE(ended.Error.empty());
@@ -175,11 +185,12 @@ TEST_F(LauncherWindowTest, TheViewModelsLinesReachStandardErrorOnlyWhenAsked) {
 TEST_F(LauncherWindowTest, ABadUrlIsToldToThePlayerAndEndsWithOne) {
     const QRgb box_background = QColor::fromRgba(Stone::kBg).rgb();
     QImage screen;
-    const Ended ended = RunUntilLogged({"--window", "--root", temp_ / "root", "--url", "nope"},
-                                       "--url nope: not an absolute http(s) URL", {}, [&] {
-                                           screen = Screen();
-                                           return !Bounds(screen, box_background).isEmpty();
-                                       });
+    const Ended ended =
+        RunUntilLogged(launcher_, {"--window", "--root", temp_ / "root", "--url", "nope"},
+                       "--url nope: not an absolute http(s) URL", {}, [&] {
+                           screen = Screen();
+                           return !Bounds(screen, box_background).isEmpty();
+                       });
     EXPECT_EQ(ended.ExitCode, 1);
     EXPECT_EQ(ended.Error, (std::vector<std::string>{"launcher 1.0.5 (linux-x64) started",
                                                      "--url nope: not an absolute http(s) URL"}));
