@@ -79,8 +79,9 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // "  ", for repair's Checking phase "checked <files> of <total> files, ", then
 // "<Bytes(Done)> of <Bytes(Total)> (<percent>%)" with the whole percentage
 // (100 when Total is 0 or less). It prints when 2 s have passed since it was
-// made or last printed, and for every sample whose Done has reached Total.
-// Lines are printed on the reporting thread.
+// made or last printed, and for the first sample of a phase whose Done has
+// reached a Total it has not reached before. Lines are printed on the
+// reporting thread.
 ProgressSink Progress(Clock clock = std::chrono::steady_clock::now);
 
 // --- The console run (HeadlessExecute.cpp and the flows' files) ---
