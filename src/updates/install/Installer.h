@@ -201,7 +201,9 @@ public:
     void Run(const std::string& folder, const Journal& journal);
 
     // Carries out the journal's steps in order, each of which does nothing
-    // when it was done before, flushes them to the disk, writes skip.json
+    // when it was done before, gives every regular file of the state the
+    // executable bit its entry asks for (not on "win-x64"; a seed only when
+    // a step installs it), flushes them to the disk, writes skip.json
     // (when Skip is set) and installed.json, and deletes the journal. A
     // rollback's restored backup and aside folder are deleted before the
     // journal, an update's staging folder after it. Throws InvalidDataError

@@ -28,7 +28,8 @@ public:
           source_(journal.Source),
           backup_(journal.Backup),
           exec_bits_(exec_bits),
-          new_folders_(FoldersOf(*journal.State->Files)) {}
+          new_folders_(FoldersOf(*journal.State->Files)),
+          installs_(Installs(*journal.Steps)) {}
 
     void Do(const JournalStep& step) {
         const std::string target = folder_.Resolve(step.Path);
@@ -47,18 +48,25 @@ public:
         }
     }
 
-    // Files the release marks executable that no step put in place (their
-    // content did not change, only the mark) get their bit here.
-    void MarkExecutables() {
+    // Every regular file of the release gets the executable bit that its
+    // entry asks for, set or cleared: a file whose content stayed while its
+    // mark changed meets no step, and a rollback must take back a mark that
+    // the update gave. A seed is the player's once it exists, so it is only
+    // marked when this change puts it in place.
+    void SetExecutableBits() {
         if (!exec_bits_) {
             return;
         }
         for (const auto& [path, entry] : *journal_.State->Files) {
-            if (entry.Exec == true && !entry.Link) {
-                const std::string target = folder_.Resolve(path);
-                if (FileSystem::FileExists(target) && !FileSystem::ReadLink(target)) {
-                    FileSystem::SetExecutable(target, true);
-                }
+            if (entry.Link || (entry.Seed == true && !installs_.contains(path))) {
+                continue;
+            }
+            const std::string target = folder_.Resolve(path);
+            const bool executable = entry.Exec == true;
+            if (FileSystem::FileExists(target) && !FileSystem::ReadLink(target) &&
+                FileSystem::IsExecutable(target) != executable) {
+                FileSystem::SetExecutable(target, executable);
+                Hook("marked ", path);
             }
         }
     }
@@ -165,6 +173,17 @@ private:
         return FileSystem::DirectoryExists(full) && !FileSystem::ReadLink(full);
     }
 
+    // The paths that the "install" steps of `steps` put in place.
+    static std::unordered_set<std::string> Installs(const std::vector<JournalStep>& steps) {
+        std::unordered_set<std::string> paths;
+        for (const JournalStep& step : steps) {
+            if (step.Op == "install") {
+                paths.insert(step.Path);
+            }
+        }
+        return paths;
+    }
+
     // Every folder that holds a file of `files`, as a release path.
     static std::unordered_set<std::string> FoldersOf(const FileMap& files) {
         std::unordered_set<std::string> folders;
@@ -183,6 +202,7 @@ private:
     PathRules::Resolver backup_;
     bool exec_bits_;
     std::unordered_set<std::string> new_folders_;
+    std::unordered_set<std::string> installs_;
 };
 
 // Deletes `path` when it is a folder that the engine names inside `root`:
@@ -232,7 +252,7 @@ void Installer::Execute(const std::string& folder, const Journal& journal) {
     for (const JournalStep& step : *journal.Steps) {
         steps.Do(step);
     }
-    steps.MarkExecutables();
+    steps.SetExecutableBits();
     // Every step on the disk before the state files say it is done.
     FileSystem::SyncFileSystem(folder);
     if (journal.Skip) {

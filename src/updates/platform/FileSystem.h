@@ -95,6 +95,10 @@ std::optional<std::string> ReadLink(const std::string& path);
 // Creates a symbolic link at `path` whose target text is `target`.
 void CreateSymlink(const std::string& target, const std::string& path);
 
+// True when the owner may execute the regular file at `path` (following
+// symbolic links); false when there is none.
+bool IsExecutable(const std::string& path);
+
 // Sets or clears the executable bits (for owner, group and others where the
 // read bit is set) of the file at `path`.
 void SetExecutable(const std::string& path, bool executable);

@@ -245,6 +245,11 @@ void CreateSymlink(const std::string& target, const std::string& path) {
     ThrowIf(::symlink(target.c_str(), path.c_str()) != 0, path);
 }
 
+bool IsExecutable(const std::string& path) {
+    const auto status = Status(path, true);
+    return status && S_ISREG(status->st_mode) && (status->st_mode & S_IXUSR) != 0;
+}
+
 void SetExecutable(const std::string& path, bool executable) {
     const auto status = Status(path, true);
     if (!status) {

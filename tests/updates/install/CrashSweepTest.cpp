@@ -47,14 +47,23 @@ std::string WithoutTime(std::string json) {
 class CrashSweepTest : public JournalTest {
 protected:
     // Runs `operation` on copies of the client folder as it is now; returns
-    // how many kill points the sweep covered.
-    int Sweep(const std::string& operation) {
+    // how many kill points the sweep covered. With `files`, the uninterrupted
+    // run must leave exactly those client files (".aw" aside).
+    int Sweep(const std::string& operation,
+              const std::optional<std::map<std::string, std::string>>& files = std::nullopt) {
         const std::string whole = temp_ / "whole";
         const std::string points = temp_ / "points";
         CopyClient(whole);
         EXPECT_EQ(RunChild(operation, whole, 0, points), 0);
         const std::vector<std::string> names = Lines(points);
         const auto expected = Outcome(whole);
+        if (files) {
+            auto client_files = expected;
+            std::erase_if(client_files, [](const auto& item) {
+                return item.first == ".aw" || item.first.starts_with(".aw/");
+            });
+            EXPECT_EQ(client_files, *files);
+        }
         for (std::size_t kill_at = 1; kill_at <= names.size(); ++kill_at) {
             SCOPED_TRACE("killed after " + names[kill_at - 1]);
             const std::string cut = temp_ / ("cut-" + std::to_string(kill_at));
@@ -152,6 +161,24 @@ TEST_F(CrashSweepTest, ARollbackThatTradesLinksAndFoldersCutOffAnywhereIsFinishe
     Update();
 
     EXPECT_GE(Sweep("rollback"), 4);
+}
+
+TEST_F(CrashSweepTest, AnUpdateThatOnlyChangesExecutableMarksCutOffAnywhereIsFinishedByRecover) {
+    Serve(ExecMarksFlipUpTo(1));
+    tree_->Install(client_, kV1);
+    Serve(ExecMarksFlipUpTo(2));
+    StageUpdate();
+
+    EXPECT_GE(Sweep("apply", FilesOf(kV2)), 4);
+}
+
+TEST_F(CrashSweepTest, ARollbackOfExecutableMarksCutOffAnywhereIsFinishedByRecover) {
+    Serve(ExecMarksFlipUpTo(1));
+    tree_->Install(client_, kV1);
+    Serve(ExecMarksFlipUpTo(2));
+    Update();
+
+    EXPECT_GE(Sweep("rollback", FilesOf(kV1)), 4);
 }
 
 TEST_F(CrashSweepTest, AFreshInstallOverFilesCutOffAnywhereIsFinishedByRecover) {

@@ -98,6 +98,27 @@ TEST_F(RollbackTest, ABackupThatCannotBeDeletedAfterwardsLeavesNoJournalBehind) 
     EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/rolled-back-" + kV2));
 }
 
+TEST_F(RollbackTest, AnUpdateAndItsRollbackSetAndClearTheExecutableMarks) {
+    Serve(ExecMarksFlipUpTo(1));
+    tree_->Install(client_, kV1);
+    const auto first = Files();
+    Serve(ExecMarksFlipUpTo(2));
+
+    Update();
+
+    EXPECT_TRUE(plan_.ToFetch.empty());
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"bin", "<folder>"},
+                                                           {"bin/run", "run"},
+                                                           {"bin/tool", "tool +x"},
+                                                           {"data", "<folder>"},
+                                                           {"data/a.txt", "same"}}));
+
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+
+    EXPECT_EQ(Files(), first);
+    EXPECT_EQ(first.at("bin/run"), "run +x");
+}
+
 TEST_F(RollbackTest, ARollbackThatDisplacesNothingNeedsNoAsideFolder) {
     // The second release only drops a file: its rollback puts it back and
     // sets nothing aside.
