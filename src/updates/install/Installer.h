@@ -204,9 +204,10 @@ public:
     // when it was done before, gives every regular file of the state the
     // executable bit its entry asks for (not on "win-x64"; a seed only when
     // a step installs it), flushes them to the disk, writes skip.json
-    // (when Skip is set) and installed.json, and deletes the journal. A
-    // rollback's restored backup and aside folder are deleted before the
-    // journal, an update's staging folder after it. Throws InvalidDataError
+    // (when Skip is set) and installed.json, deletes what the change leaves
+    // behind (an update's staged release, repair's staging folder, the
+    // backup a rollback restored and what it set aside; what the system
+    // refuses to delete stays), and deletes the journal. Throws InvalidDataError
     // "<path>: neither the new file nor the installed one is there",
     // "unknown journal step <op>" and "<path>: the link step names no
     // target", InvalidArgumentError as Run does, and the file system's

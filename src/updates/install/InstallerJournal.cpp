@@ -207,21 +207,35 @@ private:
 
 // Deletes `path` when it is a folder that the engine names inside `root`:
 // `prefix` and a release version. A journal edited by hand must not point a
-// deletion anywhere else. With `tolerate_refusal`, what the system refuses to
-// delete stays instead of failing.
+// deletion anywhere else. The release is in place when this runs: what the
+// system refuses to delete stays for pruning or the next download's clean-up,
+// and must not keep the journal, which would stop every later change of the
+// folder.
 void DeleteEngineFolder(const std::string& root, const std::string& path,
-                        std::string_view prefix = {}, bool tolerate_refusal = false) {
+                        std::string_view prefix = {}) {
     const std::string name = FileSystem::FileName(path);
     if (FileSystem::Join(root, name) != path || !name.starts_with(prefix) ||
         !ReleaseVersion::Parse(std::string_view(name).substr(prefix.size()))) {
         return;
     }
-    if (tolerate_refusal) {
-        FileSystem::TryRemoveTree(path);
-    } else {
-        FileSystem::RemoveTree(path);
-    }
+    FileSystem::TryRemoveTree(path);
     Hook("deleted ", name);
+}
+
+// What a change leaves behind once its release is in place: an update's
+// staged release, repair's staging folder, and the backup a rollback restored
+// with what it set aside.
+void RemoveLeftovers(const std::string& folder, const Journal& journal) {
+    const std::string staging = Installer::StagingRoot(folder);
+    if (journal.Kind == "update") {
+        DeleteEngineFolder(staging, FileSystem::Join(staging, journal.To));
+    } else if (journal.Kind == "repair") {
+        FileSystem::TryRemoveTree(FileSystem::Join(staging, "repair"));
+        Hook("deleted repair");
+    } else if (journal.Kind == "rollback") {
+        DeleteEngineFolder(Installer::BackupRoot(folder), journal.Source);
+        DeleteEngineFolder(staging, journal.Backup, "rolled-back-");
+    }
 }
 
 // Steps and State are optional only so that a journal read from disk can say
@@ -261,21 +275,12 @@ void Installer::Execute(const std::string& folder, const Journal& journal) {
     }
     WriteAtomic(InstalledPath(folder), Format::Write(*journal.State));
     Hook("state written");
-    // What a rollback restored from and set aside goes while the journal is
-    // still there, so that a cut-off rollback leaves no backup behind. The
-    // release is in place by now: a file the system will not delete stays
-    // for pruning or the next download's clean-up, and must not keep the
-    // journal, which would stop every later change of the folder.
-    if (journal.Kind == "rollback") {
-        DeleteEngineFolder(BackupRoot(folder), journal.Source, {}, true);
-        DeleteEngineFolder(StagingRoot(folder), journal.Backup, "rolled-back-", true);
-    }
+    // The clean-up happens while the journal is still there, so that a
+    // change cut off anywhere and finished by Recover leaves what an
+    // uninterrupted one leaves.
+    RemoveLeftovers(folder, journal);
     FileSystem::RemoveFile(JournalPath(folder));
     Hook("journal deleted");
-    if (journal.Kind == "update") {
-        const std::string staging = StagingRoot(folder);
-        DeleteEngineFolder(staging, FileSystem::Join(staging, journal.To));
-    }
 }
 
 bool Installer::Recover(const std::string& folder) {

@@ -65,7 +65,6 @@ std::vector<std::string> Installer::RepairAsync(const std::string& folder,
     Run(folder, Journal{1, "repair", installed->Version, installed->Version, files,
                         FileSystem::Join(BackupRoot(folder), "repair"),
                         RepairSteps(broken, wrong_links), *installed, std::nullopt});
-    FileSystem::RemoveTree(root);
 
     std::vector<std::string> repaired;
     for (const auto& [path, entry] : broken) {

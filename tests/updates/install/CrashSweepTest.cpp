@@ -112,13 +112,9 @@ private:
         return child->ExitCode();
     }
 
-    // What a finished change leaves: everything but the staging folder, which
-    // a change cut off after its journal may leave for the next download.
+    // What a finished change leaves.
     static std::map<std::string, std::string> Outcome(const std::string& folder) {
         auto entries = Snapshot(folder);
-        std::erase_if(entries, [](const auto& item) {
-            return item.first == ".aw/staging" || item.first.starts_with(".aw/staging/");
-        });
         for (auto& [path, content] : entries) {
             if (FileSystem::FileName(path) == "installed.json") {
                 content = WithoutTime(content);
