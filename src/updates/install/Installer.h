@@ -176,8 +176,9 @@ public:
     // "<path> is not downloaded; download before applying" (the first such
     // path in ordinal order) and UpdateRefusedException "<path>: symbolic
     // links are not installed on Windows", both before anything changes;
-    // afterwards Execute's errors and the file system's, leaving the journal
-    // for Recover.
+    // Run's AccessDeniedError before the journal is written; afterwards
+    // Execute's errors and the file system's, leaving the journal for
+    // Recover.
     InstallReport Apply(const std::string& folder, const UpdatePlan& plan);
 
     // Finishes a change that was cut off: replays journal.json from its
@@ -192,12 +193,15 @@ public:
     // checkout and lock refusals, InvalidOperationError "<folder>: nothing is
     // installed" and "<folder>: no backup of the release before <version>"
     // (also for a Previous that is no release version), and what Recover,
-    // ReadInstalled and Execute throw.
+    // ReadInstalled and Run throw.
     std::string Rollback(const std::string& folder);
 
     // Writes `journal` durably to journal.json (after flushing what its steps
     // will move), then Executes it. Throws InvalidArgumentError for a journal
-    // without Steps or State, and the file system's and Execute's errors.
+    // without Steps or State; AccessDeniedError "<path>: this user may not
+    // change it, so nothing was changed" before the journal is written when
+    // the system would refuse a change that a step makes
+    // (JournalAccess::Require); and the file system's and Execute's errors.
     void Run(const std::string& folder, const Journal& journal);
 
     // Carries out the journal's steps in order, each of which does nothing
@@ -251,8 +255,9 @@ public:
     // then the fetch's Downloading ones. Throws the git checkout and lock
     // refusals, InvalidOperationError "<folder>: nothing is installed",
     // FilesInUseException (nothing fetched or changed), the fetch's errors
-    // (the client folder unchanged, the staging folder left), Execute's
-    // errors (the journal left for Recover), and OperationCancelledError.
+    // (the client folder unchanged, the staging folder left), Run's errors
+    // (after its journal is written, the journal left for Recover), and
+    // OperationCancelledError.
     std::vector<std::string> RepairAsync(const std::string& folder, const ProgressSink& progress,
                                          const std::stop_token& cancel);
 

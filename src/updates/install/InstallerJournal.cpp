@@ -4,6 +4,8 @@
 #include "updates/format/FormatJson.h"
 #include "updates/format/ReleaseVersion.h"
 #include "updates/install/Installer.h"
+#include "updates/install/JournalAccess.h"
+#include "updates/install/JournalPaths.h"
 #include "updates/install/StepHook.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/trust/PathRules.h"
@@ -28,15 +30,15 @@ public:
           source_(journal.Source),
           backup_(journal.Backup),
           exec_bits_(exec_bits),
-          new_folders_(FoldersOf(*journal.State->Files)),
-          installs_(Installs(*journal.Steps)) {}
+          new_folders_(JournalPaths::FoldersOf(*journal.State->Files)),
+          installs_(JournalPaths::Installs(*journal.Steps)) {}
 
     void Do(const JournalStep& step) {
         const std::string target = folder_.Resolve(step.Path);
         if (step.Op == "backup") {
             // A removed file whose path the new release uses as a folder was
             // set aside when the folder was made; the folder stays.
-            if (!(new_folders_.contains(step.Path) && IsFolder(target))) {
+            if (!(new_folders_.contains(step.Path) && JournalPaths::IsFolder(target))) {
                 SetAside(step.Path, target);
             }
         } else if (step.Op == "install") {
@@ -58,13 +60,10 @@ public:
             return;
         }
         for (const auto& [path, entry] : *journal_.State->Files) {
-            if (entry.Link || (entry.Seed == true && !installs_.contains(path))) {
-                continue;
-            }
             const std::string target = folder_.Resolve(path);
             const bool executable = entry.Exec == true;
-            if (FileSystem::FileExists(target) && !FileSystem::ReadLink(target) &&
-                FileSystem::IsExecutable(target) != executable) {
+            if (JournalPaths::Marked(path, entry, installs_) &&
+                JournalPaths::MarkDiffers(target, executable)) {
                 FileSystem::SetExecutable(target, executable);
                 Hook("marked ", path);
             }
@@ -77,7 +76,7 @@ private:
     // above `path` leads to is another path's (a replayed step may meet the
     // link that a later step made), so nothing goes aside through one.
     void SetAside(const std::string& path, const std::string& target) {
-        if (UnderFolders(path)) {
+        if (JournalPaths::UnderFolders(folder_, path)) {
             MoveToBackup(path, target);
         }
     }
@@ -99,7 +98,7 @@ private:
     // change set aside from the folder before (a removed file of a folder
     // that becomes a link) stays in the backup.
     static void MoveAside(const std::string& from, const std::string& to) {
-        if (IsFolder(from) && IsFolder(to)) {
+        if (JournalPaths::IsFolder(from) && JournalPaths::IsFolder(to)) {
             for (const std::string& name : FileSystem::ListEntries(from)) {
                 MoveAside(FileSystem::Join(from, name), FileSystem::Join(to, name));
             }
@@ -127,7 +126,8 @@ private:
         if (!step.Link) {
             throw InvalidDataError(step.Path + ": the link step names no target");
         }
-        if (UnderFolders(step.Path) && FileSystem::ReadLink(target) == step.Link) {
+        if (JournalPaths::UnderFolders(folder_, step.Path) &&
+            FileSystem::ReadLink(target) == step.Link) {
             return;
         }
         MakeWay(step.Path, target);
@@ -146,54 +146,12 @@ private:
              slash = path.find('/', slash + 1)) {
             const std::string above = path.substr(0, slash);
             const std::string full = folder_.Resolve(above);
-            if (!IsFolder(full)) {
+            if (!JournalPaths::IsFolder(full)) {
                 MoveToBackup(above, full);
             }
         }
         MoveToBackup(path, target);
         FileSystem::CreateDirectories(FileSystem::Parent(target));
-    }
-
-    // Whether every folder above `path` that exists is a real folder.
-    bool UnderFolders(const std::string& path) const {
-        for (std::size_t slash = path.find('/'); slash != std::string::npos;
-             slash = path.find('/', slash + 1)) {
-            const std::string full = folder_.Resolve(path.substr(0, slash));
-            if (!Installer::Present(full)) {
-                return true;
-            }
-            if (!IsFolder(full)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    static bool IsFolder(const std::string& full) {
-        return FileSystem::DirectoryExists(full) && !FileSystem::ReadLink(full);
-    }
-
-    // The paths that the "install" steps of `steps` put in place.
-    static std::unordered_set<std::string> Installs(const std::vector<JournalStep>& steps) {
-        std::unordered_set<std::string> paths;
-        for (const JournalStep& step : steps) {
-            if (step.Op == "install") {
-                paths.insert(step.Path);
-            }
-        }
-        return paths;
-    }
-
-    // Every folder that holds a file of `files`, as a release path.
-    static std::unordered_set<std::string> FoldersOf(const FileMap& files) {
-        std::unordered_set<std::string> folders;
-        for (const auto& [path, entry] : files) {
-            for (std::size_t slash = path.find('/'); slash != std::string::npos;
-                 slash = path.find('/', slash + 1)) {
-                folders.insert(path.substr(0, slash));
-            }
-        }
-        return folders;
     }
 
     const Journal& journal_;
@@ -250,6 +208,10 @@ void RequireComplete(const Journal& journal) {
 
 void Installer::Run(const std::string& folder, const Journal& journal) {
     RequireComplete(journal);
+    // A refusal that a step would meet half-way would leave the folder
+    // between two releases until the player mends the permission; met
+    // here, it leaves the installed release in place.
+    JournalAccess::Require(folder, journal, !WindowsRules());
     const std::string path = JournalPath(folder);
     FileSystem::CreateDirectories(FileSystem::Parent(path));
     // The files the steps will move (the staged release) reach the disk

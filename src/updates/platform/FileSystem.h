@@ -103,6 +103,18 @@ bool IsExecutable(const std::string& path);
 // read bit is set) of the file at `path`.
 void SetExecutable(const std::string& path, bool executable);
 
+// Whether the system lets this process add, rename and delete entries in the
+// folder at `path` (it asks the system's own access check, which also knows
+// read-only file systems and immutable folders). False only for a refusal;
+// a folder that is missing, or another failure of the check, gives true and
+// is left to the change itself to report.
+bool CanChangeEntries(const std::string& path);
+
+// Whether the system lets this process change the mode of the file at
+// `path`: it sets the mode the file already has. False only for a refusal,
+// as CanChangeEntries.
+bool CanChangeMode(const std::string& path);
+
 // Names of the entries directly inside `path`, in the order the system lists
 // them. Folders only, or files only (regular files, not links).
 std::vector<std::string> ListDirectories(const std::string& path);

@@ -261,6 +261,25 @@ void SetExecutable(const std::string& path, bool executable) {
     ThrowIf(::chmod(path.c_str(), mode) != 0, path);
 }
 
+namespace {
+
+bool Refusal(int error_number) {
+    return error_number == EACCES || error_number == EPERM || error_number == EROFS;
+}
+
+}  // namespace
+
+bool CanChangeEntries(const std::string& path) {
+    // The effective user's rights (and the file-system user's, which is what
+    // the system checks for every other call), not the real user's.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || !Refusal(errno);
+}
+
+bool CanChangeMode(const std::string& path) {
+    const auto status = Status(path, true);
+    return !status || ::chmod(path.c_str(), status->st_mode & 07777) == 0 || !Refusal(errno);
+}
+
 std::vector<std::string> ListDirectories(const std::string& path) {
     return List(path, DT_DIR);
 }
