@@ -94,6 +94,22 @@ TEST_F(LauncherStartTest, InstallPutsTheLauncherAndItsMenuEntryInPlaceOnce) {
     EXPECT_TRUE(FileSystem::FileExists(icon)) << "a second run renews a removed icon";
 }
 
+TEST_F(LauncherStartTest, ALauncherInstalledIntoAChosenFolderStaysThereWhenItsEntryStartsIt) {
+    const std::string shortcuts = temp_ / "shortcuts";
+    ASSERT_EQ(launcher_.Run({"--install", "--root", root_, "--shortcuts", shortcuts}).ExitCode, 0);
+    const std::string entry = shortcuts + "/applications/ashfenwarden.desktop";
+    const Bytes entry_text = FileSystem::ReadAllBytes(entry);
+    EXPECT_TRUE(FileSystem::DirectoryExists(client_));
+    // The same bytes as the installed launcher, in its place.
+    const test::LauncherCopy installed(AW_LAUNCHER_EXECUTABLE, root_, home_);
+
+    installed.Run({});
+
+    EXPECT_FALSE(FileSystem::EntryExists(home_ + "/.local/share/ashfenwarden"));
+    EXPECT_FALSE(FileSystem::EntryExists(home_ + "/.local/share/applications"));
+    EXPECT_EQ(FileSystem::ReadAllBytes(entry), entry_text);
+}
+
 TEST_F(LauncherStartTest, InstallFromTheInstalledFolderRenewsTheEntryForItself) {
     const std::string shortcuts = temp_ / "shortcuts";
     const test::LauncherResult result =
