@@ -44,6 +44,12 @@ using Options = std::map<std::string, std::string, std::less<>>;
 // options. Never throws anything but std::bad_alloc.
 std::optional<Options> Parse(std::span<const std::string> args);
 
+// The line that says why Parse does not accept `args`: the first argument it
+// stopped at, in double quotes, ": " and what is wrong with it ("unknown
+// option", "needs a value", ...); empty when Parse accepts them, or when the
+// first argument asks for help. Never throws anything but std::bad_alloc.
+std::string ParseProblem(std::span<const std::string> args);
+
 // The value of the option `name` (without "--"), or none when it is absent.
 // Throws nothing but std::bad_alloc.
 std::optional<std::string> Value(const Options& options, std::string_view name);

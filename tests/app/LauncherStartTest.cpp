@@ -24,23 +24,31 @@ protected:
     std::string usage_ = Headless::Usage() + "\n";
 };
 
-TEST_F(LauncherStartTest, ABadCommandLineGivesTheUsageTextAndOneUnlessHelpComesFirst) {
-    const std::pair<std::vector<std::string>, int> cases[] = {
-        {{"--help"}, 0},
-        {{"-h"}, 0},
-        {{"--help", "--check"}, 0},
-        {{"--check", "--help"}, 1},
-        {{"--check", "-h"}, 1},
-        {{"--root"}, 1},
-        {{"--check", "--root"}, 1},
-        {{"--x=y"}, 1},
-        {{"--root=/games"}, 1},
-        {{"update"}, 1},
+TEST_F(LauncherStartTest, ABadCommandLineSaysWhyAndGivesTheUsageTextAndOneUnlessHelpComesFirst) {
+    struct Case {
+        std::vector<std::string> Args;
+        int Code;
+        std::string Error;
     };
-    for (const auto& [args, code] : cases) {
+    const Case cases[] = {
+        {{"--help"}, 0, ""},
+        {{"-h"}, 0, ""},
+        {{"--help", "--check"}, 0, ""},
+        {{"--check", "--help"}, 1, "\"--help\": asks for help only as the first argument\n"},
+        {{"--check", "-h"}, 1, "\"-h\": asks for help only as the first argument\n"},
+        {{"--root"}, 1, "\"--root\": needs a value\n"},
+        {{"--check", "--root"}, 1, "\"--root\": needs a value\n"},
+        {{"--x=y"}, 1, "\"--x=y\": unknown option\n"},
+        {{"--root=/games"},
+         1,
+         "\"--root=/games\": give the value as the next argument, after a space\n"},
+        {{"update"}, 1, "\"update\": not an option; options start with --\n"},
+    };
+    for (const auto& [args, code, error] : cases) {
         const test::LauncherResult result = launcher_.Run(args);
-        EXPECT_EQ(result.ExitCode, code) << args.front();
-        EXPECT_EQ(result.Output, usage_) << args.front();
+        EXPECT_EQ(result.ExitCode, code) << args.back();
+        EXPECT_EQ(result.Error, error) << args.back();
+        EXPECT_EQ(result.Output, usage_) << args.back();
     }
 }
 
