@@ -62,6 +62,17 @@ TEST_F(LauncherStartTest, VersionPrintsOnlyTheVersionWhateverElseIsAsked) {
     }
 }
 
+TEST_F(LauncherStartTest, AnEmptyRootFailsWithOneAndSaysSo) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--root", "", "--check"}, {"--install", "--root", ""}}) {
+        const test::LauncherResult result = launcher_.Run(args);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(Lines(result.Output),
+                  std::vector<std::string>{"failed: --root \"\": the install folder is empty"});
+    }
+    EXPECT_EQ(launcher_.Run({"--version", "--root", ""}).ExitCode, 0);
+}
+
 TEST_F(LauncherStartTest, ABadUrlFailsWithOne) {
     const test::LauncherResult result =
         launcher_.Run({"--root", root_, "--url", "ftp://127.0.0.1/updates/"});
