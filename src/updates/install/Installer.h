@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -170,7 +171,8 @@ public:
     // from StagingRoot/<version>/files through an "update" journal; what it
     // displaces goes to BackupRoot/<installed version> ("before-install" on a
     // fresh install) with a copy of the old installed.json; then prunes the
-    // backups. Every staged file is verified first, in parallel. On
+    // backups (a refusal to delete one is logged, not thrown: see CleanUp).
+    // Every staged file is verified first, in parallel. On
     // "win-x64" every link of the release must already be in place; on other
     // platforms links are made by "link" steps. Throws InvalidOperationError
     // "<path> is not downloaded; download before applying" (the first such
@@ -210,8 +212,8 @@ public:
     // a step installs it), flushes them to the disk, writes skip.json
     // (when Skip is set) and installed.json, deletes what the change leaves
     // behind (an update's staged release, repair's staging folder, the
-    // backup a rollback restored and what it set aside; what the system
-    // refuses to delete stays), and deletes the journal. Throws InvalidDataError
+    // backup a rollback restored and what it set aside; a refusal to delete
+    // is logged, see CleanUp), and deletes the journal. Throws InvalidDataError
     // "<path>: neither the new file nor the installed one is there",
     // "unknown journal step <op>" and "<path>: the link step names no
     // target", InvalidArgumentError as Run does, and the file system's
@@ -419,6 +421,12 @@ private:
     void DownloadPinnedAsync(std::string_view server_path, const std::string& target,
                              std::int64_t size, const std::optional<std::string>& sha256,
                              Meter::FileBytes& progress, const std::stop_token& cancel);
+    // Runs `clean_up`, which deletes what a change left behind once its
+    // release is in place. A refusal of the disk (IoError, AccessDeniedError)
+    // is logged as "could not clean up, left for later: <message>" instead
+    // of thrown; what remains goes at the next download's clean-up or the
+    // next pruning. Other errors pass.
+    void CleanUp(const std::function<void()>& clean_up) const;
     void Log(std::string_view line) const;
 
     std::shared_ptr<IReleaseSource> source_;

@@ -1,4 +1,7 @@
+#include <functional>
+#include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "updates/base/Errors.h"
 #include "updates/format/FormatJson.h"
@@ -163,37 +166,39 @@ private:
     std::unordered_set<std::string> installs_;
 };
 
-// Deletes `path` when it is a folder that the engine names inside `root`:
-// `prefix` and a release version. A journal edited by hand must not point a
-// deletion anywhere else. The release is in place when this runs: what the
-// system refuses to delete stays for pruning or the next download's clean-up,
-// and must not keep the journal, which would stop every later change of the
-// folder.
-void DeleteEngineFolder(const std::string& root, const std::string& path,
-                        std::string_view prefix = {}) {
+// `path` when it is a folder that the engine names inside `root`: `prefix`
+// and a release version. A journal edited by hand must not point a deletion
+// anywhere else.
+std::optional<std::string> EngineFolder(const std::string& root, const std::string& path,
+                                        std::string_view prefix = {}) {
     const std::string name = FileSystem::FileName(path);
     if (FileSystem::Join(root, name) != path || !name.starts_with(prefix) ||
         !ReleaseVersion::Parse(std::string_view(name).substr(prefix.size()))) {
-        return;
+        return std::nullopt;
     }
-    FileSystem::TryRemoveTree(path);
-    Hook("deleted ", name);
+    return path;
 }
 
-// What a change leaves behind once its release is in place: an update's
-// staged release, repair's staging folder, and the backup a rollback restored
-// with what it set aside.
-void RemoveLeftovers(const std::string& folder, const Journal& journal) {
+// The folders a change leaves behind once its release is in place: an
+// update's staged release, repair's staging folder, and the backup a
+// rollback restored with what it set aside.
+std::vector<std::string> Leftovers(const std::string& folder, const Journal& journal) {
     const std::string staging = Installer::StagingRoot(folder);
+    std::vector<std::string> leftovers;
+    const auto add = [&](std::optional<std::string> leftover) {
+        if (leftover) {
+            leftovers.push_back(std::move(*leftover));
+        }
+    };
     if (journal.Kind == "update") {
-        DeleteEngineFolder(staging, FileSystem::Join(staging, journal.To));
+        add(EngineFolder(staging, FileSystem::Join(staging, journal.To)));
     } else if (journal.Kind == "repair") {
-        FileSystem::TryRemoveTree(FileSystem::Join(staging, "repair"));
-        Hook("deleted repair");
+        add(FileSystem::Join(staging, "repair"));
     } else if (journal.Kind == "rollback") {
-        DeleteEngineFolder(Installer::BackupRoot(folder), journal.Source);
-        DeleteEngineFolder(staging, journal.Backup, "rolled-back-");
+        add(EngineFolder(Installer::BackupRoot(folder), journal.Source));
+        add(EngineFolder(staging, journal.Backup, "rolled-back-"));
     }
+    return leftovers;
 }
 
 // Steps and State are optional only so that a journal read from disk can say
@@ -240,9 +245,25 @@ void Installer::Execute(const std::string& folder, const Journal& journal) {
     // The clean-up happens while the journal is still there, so that a
     // change cut off anywhere and finished by Recover leaves what an
     // uninterrupted one leaves.
-    RemoveLeftovers(folder, journal);
+    for (const std::string& leftover : Leftovers(folder, journal)) {
+        CleanUp([&] { FileSystem::RemoveTree(leftover); });
+        Hook("deleted ", FileSystem::FileName(leftover));
+    }
     FileSystem::RemoveFile(JournalPath(folder));
     Hook("journal deleted");
+}
+
+void Installer::CleanUp(const std::function<void()>& clean_up) const {
+    // The release is in place when a clean-up runs: a refusal must neither
+    // keep a journal, which would stop every later change of the folder, nor
+    // make a change that worked look like a failure.
+    try {
+        clean_up();
+    } catch (const IoError& error) {
+        Log(std::string("could not clean up, left for later: ") + error.what());
+    } catch (const AccessDeniedError& error) {
+        Log(std::string("could not clean up, left for later: ") + error.what());
+    }
 }
 
 bool Installer::Recover(const std::string& folder) {

@@ -224,8 +224,14 @@ TEST_F(RollbackTest, ABackupThatPruningCouldNotDeleteWholeIsNoRollbackTarget) {
         GTEST_SKIP() << "the immutable flag cannot be set here";
     }
 
-    EXPECT_THROW(Update(), AccessDeniedError);
+    const InstallReport report = Update();
 
+    // The update worked; only the pruning is left for later.
+    EXPECT_EQ(report.Version, kV4);
+    EXPECT_EQ(log_.back(),
+              "could not clean up, left for later: " + Backup(kV1) + ": Operation not permitted");
+    EXPECT_EQ(Files(), FilesOf(kV4));
+    EXPECT_FALSE(installer_->Recover(client_));
     EXPECT_EQ(installer_->Rollback(client_), kV3);
     EXPECT_EQ(installer_->Rollback(client_), kV2);
     EXPECT_EQ(Installer::RollbackTarget(client_), std::nullopt);
