@@ -8,6 +8,10 @@
 
 namespace aw {
 
+// Who may open a file that is created: whoever the user's defaults let, or
+// its owner alone.
+enum class FileAccess { Default, OwnerOnly };
+
 // An open file: a thin owner of the system's handle, unbuffered, closed on
 // exec. Errors are the error kinds of Errors.h, with the path in the message.
 class File final : public ReadableStream, public WritableStream {
@@ -15,7 +19,8 @@ public:
     // Opens an existing file for reading.
     static File OpenRead(const std::string& path);
     // Creates the file, or empties an existing one, for reading and writing.
-    static File Create(const std::string& path);
+    // With OwnerOnly, an existing file loses every right but its owner's.
+    static File Create(const std::string& path, FileAccess access = FileAccess::Default);
     // Opens the file for appending, creating it when missing.
     static File Append(const std::string& path);
     // Opens the file for reading and writing, creating it when missing,
@@ -46,7 +51,7 @@ public:
 
 private:
     File(std::string path, int handle) noexcept : path_(std::move(path)), handle_(handle) {}
-    static File Open(const std::string& path, int flags);
+    static File Open(const std::string& path, int flags, unsigned mode = 0666);
 
     std::string path_;
     int handle_ = -1;

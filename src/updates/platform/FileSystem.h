@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "updates/base/Bytes.h"
+#include "updates/platform/File.h"
 
 // Files and folders by path. Paths are UTF-8 text. Every failure is one of the
 // error kinds of Errors.h with the path in its message; a missing entry is
@@ -59,9 +60,10 @@ Bytes ReadAllBytes(const std::string& path);
 void WriteAllBytes(const std::string& path, std::span<const std::byte> data);
 
 // Replaces the file so that no reader and no crash ever sees it half-written:
-// the bytes go to path + ".new", are flushed to the disk, the file is renamed
-// over `path`, and the folder is flushed.
-void ReplaceDurably(const std::string& path, std::span<const std::byte> data);
+// the bytes go to path + ".new" (created with `access`), are flushed to the
+// disk, the file is renamed over `path`, and the folder is flushed.
+void ReplaceDurably(const std::string& path, std::span<const std::byte> data,
+                    FileAccess access = FileAccess::Default);
 
 // Creates the folder and its parents when missing.
 void CreateDirectories(const std::string& path);

@@ -11,10 +11,10 @@
 
 namespace aw {
 
-File File::Open(const std::string& path, int flags) {
+File File::Open(const std::string& path, int flags, unsigned mode) {
     int handle;
     do {
-        handle = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        handle = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
     } while (handle < 0 && errno == EINTR);
     if (handle < 0) {
         ThrowErrno(errno, path);
@@ -26,8 +26,17 @@ File File::OpenRead(const std::string& path) {
     return Open(path, O_RDONLY);
 }
 
-File File::Create(const std::string& path) {
-    return Open(path, O_RDWR | O_CREAT | O_TRUNC);
+File File::Create(const std::string& path, FileAccess access) {
+    if (access == FileAccess::Default) {
+        return Open(path, O_RDWR | O_CREAT | O_TRUNC);
+    }
+    constexpr mode_t kOwnerOnly = 0600;
+    File file = Open(path, O_RDWR | O_CREAT | O_TRUNC, kOwnerOnly);
+    // The mode of a new file; one that was there keeps its own otherwise.
+    if (::fchmod(file.handle_, kOwnerOnly) != 0) {
+        ThrowErrno(errno, path);
+    }
+    return file;
 }
 
 File File::Append(const std::string& path) {
