@@ -191,7 +191,9 @@ public:
 
     // Restores the release before the installed one from its backup through
     // a "rollback" journal and adds the installed one to skip.json; takes the
-    // folder lock itself. Returns the version now installed. Throws the git
+    // folder lock itself. An interrupted change is finished first; when that
+    // was a rollback, it is the one asked for, and no other follows. Returns
+    // the version now installed. Throws the git
     // checkout and lock refusals, InvalidOperationError "<folder>: nothing is
     // installed" and "<folder>: no backup of the release before <version>"
     // (also for a Previous that is no release version), and what Recover,
@@ -421,6 +423,8 @@ private:
     void DownloadPinnedAsync(std::string_view server_path, const std::string& target,
                              std::int64_t size, const std::optional<std::string>& sha256,
                              Meter::FileBytes& progress, const std::stop_token& cancel);
+    // Recover, giving the journal it finished (none when there was none).
+    std::optional<Journal> FinishInterrupted(const std::string& folder);
     // Runs `clean_up`, which deletes what a change left behind once its
     // release is in place. A refusal of the disk (IoError, AccessDeniedError)
     // is logged as "could not clean up, left for later: <message>" instead

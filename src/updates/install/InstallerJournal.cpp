@@ -267,13 +267,16 @@ void Installer::CleanUp(const std::function<void()>& clean_up) const {
 }
 
 bool Installer::Recover(const std::string& folder) {
-    const std::optional<Journal> journal = ReadJournal(folder);
-    if (!journal) {
-        return false;
+    return FinishInterrupted(folder).has_value();
+}
+
+std::optional<Journal> Installer::FinishInterrupted(const std::string& folder) {
+    std::optional<Journal> journal = ReadJournal(folder);
+    if (journal) {
+        Log("finishing the interrupted " + journal->Kind + " to " + journal->To);
+        Execute(folder, *journal);
     }
-    Log("finishing the interrupted " + journal->Kind + " to " + journal->To);
-    Execute(folder, *journal);
-    return true;
+    return journal;
 }
 
 }  // namespace aw

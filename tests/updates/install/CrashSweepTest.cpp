@@ -46,11 +46,21 @@ std::string WithoutTime(std::string json) {
 // and compares the result with an uninterrupted run.
 class CrashSweepTest : public JournalTest {
 protected:
+    // What the next run does with a folder whose change was killed, and
+    // whether a journal was left: Recover by default.
+    using Finish = std::function<void(const std::string& cut, bool interrupted)>;
+
     // Runs `operation` on copies of the client folder as it is now; returns
     // how many kill points the sweep covered. With `files`, the uninterrupted
     // run must leave exactly those client files (".aw" aside).
     int Sweep(const std::string& operation,
-              const std::optional<std::map<std::string, std::string>>& files = std::nullopt) {
+              const std::optional<std::map<std::string, std::string>>& files = std::nullopt,
+              Finish finish = {}) {
+        if (!finish) {
+            finish = [this](const std::string& cut, bool interrupted) {
+                EXPECT_EQ(installer_->Recover(cut), interrupted);
+            };
+        }
         const std::string whole = temp_ / "whole";
         const std::string points = temp_ / "points";
         CopyClient(whole);
@@ -71,7 +81,7 @@ protected:
             EXPECT_EQ(RunChild(operation, cut, kill_at, ""), std::nullopt) << "not killed";
             const bool interrupted = FileSystem::FileExists(Installer::JournalPath(cut));
 
-            EXPECT_EQ(installer_->Recover(cut), interrupted);
+            finish(cut, interrupted);
 
             EXPECT_EQ(Outcome(cut), expected);
             EXPECT_FALSE(installer_->Recover(cut));
@@ -83,6 +93,18 @@ protected:
         }
         std::cout << "\n";
         return static_cast<int>(names.size());
+    }
+
+    // Sweeps a rollback to `back` whose next run, when it was cut off, is the
+    // player asking for the rollback again: it must go back no further.
+    int SweepRollbackAskedForAgain(const std::string& back) {
+        return Sweep("rollback", FilesOf(back), [&](const std::string& cut, bool interrupted) {
+            if (interrupted) {
+                EXPECT_EQ(installer_->Rollback(cut), back);
+            } else {
+                EXPECT_FALSE(installer_->Recover(cut));
+            }
+        });
     }
 
     // Stages the files that the check finds to fetch, as a download would.
@@ -191,6 +213,18 @@ TEST_F(CrashSweepTest, ARollbackCutOffAnywhereIsFinishedByRecover) {
     UpdateThrough(3);
 
     EXPECT_GE(Sweep("rollback"), 8);
+}
+
+TEST_F(CrashSweepTest, ARollbackCutOffAnywhereAndAskedForAgainGoesBackOneRelease) {
+    UpdateThrough(3);
+
+    EXPECT_GE(SweepRollbackAskedForAgain(kV2), 8);
+}
+
+TEST_F(CrashSweepTest, TheOnlyRollbackCutOffAnywhereAndAskedForAgainIsFinished) {
+    UpdateThrough(2);
+
+    EXPECT_GE(SweepRollbackAskedForAgain(kV1), 8);
 }
 
 TEST_F(CrashSweepTest, ARepairCutOffAnywhereIsFinishedByRecover) {
