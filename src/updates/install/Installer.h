@@ -248,13 +248,16 @@ public:
 
     // Makes the installed files match installed.json again: takes the folder
     // lock (the caller must not hold it), finishes an interrupted change,
-    // checks every file (CheckFilesAsync), fetches fresh copies of the broken
+    // checks every file (CheckFilesAsync) and, except on "win-x64", the
+    // executable bit of every file whose content matched (a wrong one is
+    // set by the journal, with nothing fetched), fetches fresh copies of the broken
     // ones as objects into ".aw/staging/repair" (reading the channel file
     // first when the source is a FallbackSource still undecided) and puts
     // them and the wrong links of the release in place through a "repair"
     // journal; what they replace goes to the backup folder "repair". Returns
-    // the broken paths in ordinal order, then the wrong links in the order of
-    // installed.json; empty when everything matched, and then nothing is
+    // the broken paths and those of a wrong executable bit in ordinal order,
+    // then the wrong links in the order of installed.json; empty when
+    // everything matched, and then nothing is
     // written. `progress` (may be empty) gets the check's Checking samples,
     // then the fetch's Downloading ones. Throws the git checkout and lock
     // refusals, InvalidOperationError "<folder>: nothing is installed",

@@ -232,10 +232,11 @@ TEST_F(CrashSweepTest, ARepairCutOffAnywhereIsFinishedByRecover) {
     FileSystem::RemoveFile(client_ + "/data/a.txt");
     WriteText(client_ + "/bin/game", "game X");
     FileSystem::SetExecutable(client_ + "/bin/game", false);
+    FileSystem::SetExecutable(client_ + "/data/new.txt", true);
     FileSystem::RemoveFile(client_ + "/bin/latest");
     FileSystem::CreateSymlink("elsewhere", client_ + "/bin/latest");
 
-    EXPECT_GE(Sweep("repair"), 6);
+    EXPECT_GE(Sweep("repair", FilesOf(kV2)), 6);
 }
 
 }  // namespace
