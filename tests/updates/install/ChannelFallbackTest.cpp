@@ -73,6 +73,9 @@ struct SavedFailure {
     std::function<void(ReleaseBuilder&)> Describe;
     std::function<void(FakeUpdateServer&)> Fault;
     std::string Reason;  // {saved} stands for the saved address
+    // The saved address's time limit: short only where it is the failure,
+    // so that a busy machine cannot turn the other failures into a timeout.
+    std::chrono::milliseconds Limit = std::chrono::minutes(2);
 };
 
 void PrintTo(const SavedFailure& failure, std::ostream* out) {
@@ -87,7 +90,7 @@ TEST_P(SavedAddressFailureTest, FallsBackToTheDefaultForThisRun) {
     if (GetParam().Describe) {
         GetParam().Describe(saved);
     }
-    Start(saved, {.SavedAddressLimit = 300ms});
+    Start(saved, {.SavedAddressLimit = GetParam().Limit});
     if (GetParam().Fault) {
         GetParam().Fault(*saved_);
     }
@@ -117,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](FakeUpdateServer& server) {
                          server.AddFault(kChannel, {.StallBeforeHeaders = 60s});
                      },
-                     "no answer within 300 ms"},
+                     "no answer within 300 ms",
+                     300ms},
         SavedFailure{"unsigned",
                      [](ReleaseBuilder& b) { b.Signer = TestSigner::Generate(); },
                      {},
