@@ -413,6 +413,23 @@ void SetExecutable(const std::string& path, bool) {
     }
 }
 
+// The same: any regular file may be started.
+bool IsExecutable(const std::string& path) {
+    const auto status = StatusOf(path, true);
+    return status && !status->Directory();
+}
+
+// The change itself reports a refusal: a folder's rights are an access list,
+// which the journal's steps meet like any other failure.
+bool CanChangeEntries(const std::string&) {
+    return true;
+}
+
+// There is no mode to change.
+bool CanChangeMode(const std::string&) {
+    return true;
+}
+
 std::vector<std::string> ListDirectories(const std::string& path) {
     return List(path, [](const Status& status) { return status.Directory() && !status.Link(); });
 }
