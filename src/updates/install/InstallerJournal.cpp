@@ -209,6 +209,18 @@ void RequireComplete(const Journal& journal) {
     }
 }
 
+// The files that the journal's steps move in.
+std::vector<std::string> StagedFiles(const Journal& journal) {
+    const PathRules::Resolver source(journal.Source);
+    std::vector<std::string> files;
+    for (const JournalStep& step : *journal.Steps) {
+        if (step.Op == "install") {
+            files.push_back(source.Resolve(step.Path));
+        }
+    }
+    return files;
+}
+
 }  // namespace
 
 void Installer::Run(const std::string& folder, const Journal& journal) {
@@ -221,7 +233,7 @@ void Installer::Run(const std::string& folder, const Journal& journal) {
     FileSystem::CreateDirectories(FileSystem::Parent(path));
     // The files the steps will move (the staged release) reach the disk
     // before a journal that names them does.
-    FileSystem::SyncFileSystem(folder);
+    FileSystem::SyncFileSystem(folder, StagedFiles(journal));
     WriteAtomic(path, Format::Write(journal));
     Hook("journal written");
     Execute(folder, journal);

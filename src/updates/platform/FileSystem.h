@@ -128,7 +128,10 @@ std::vector<std::string> ListEntries(const std::string& path);
 // Flushes the folder's entries (renames, creations, deletions) to the disk.
 void SyncDirectory(const std::string& path);
 
-// Flushes every pending write of the file system that holds `path`.
-void SyncFileSystem(const std::string& path);
+// Flushes every pending write of the file system that holds `path`. Where
+// only an administrator may flush a whole volume (Windows), a user's run
+// flushes the `files` one by one instead: the data that must reach the disk
+// (a missing one is skipped), and the folder's entries.
+void SyncFileSystem(const std::string& path, std::span<const std::string> files = {});
 
 }  // namespace aw::FileSystem

@@ -262,7 +262,7 @@ void SyncDirectory(const std::string& path) {
     folder.Sync();
 }
 
-void SyncFileSystem(const std::string& path) {
+void SyncFileSystem(const std::string& path, std::span<const std::string>) {
     File any = File::OpenRead(path);
     ThrowIf(::syncfs(any.Handle()) != 0, path);
 }
