@@ -102,14 +102,13 @@ endforeach()
 
 # The Windows variants of the layers' tests (*Test_win.cpp), and the tests
 # of tests/ that hold for every platform and need no third-party library.
-# TaskQueueTest is left out: its std::atomic<bool>::wait hung under Wine
-# with this compiler's C++ library, which has no futex to wait on there.
 file(GLOB_RECURSE aw_windows_tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/*Test_win.cpp")
 list(APPEND aw_windows_tests
   "${PROJECT_SOURCE_DIR}/tests/updates/base/CancellationTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/updates/base/DurationTextTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/updates/base/HexTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/updates/base/ParallelTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/updates/base/TaskQueueTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/updates/base/UnicodeTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/updates/install/FolderLockTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/updates/launch/RunningClientsTest.cpp"

@@ -44,6 +44,12 @@ using Options = std::map<std::string, std::string, std::less<>>;
 // options. Never throws anything but std::bad_alloc.
 std::optional<Options> Parse(std::span<const std::string> args);
 
+// The line that says why Parse does not accept `args`: the first argument it
+// stopped at, in double quotes, ": " and what is wrong with it ("unknown
+// option", "needs a value", ...); empty when Parse accepts them, or when the
+// first argument asks for help. Never throws anything but std::bad_alloc.
+std::string ParseProblem(std::span<const std::string> args);
+
 // The value of the option `name` (without "--"), or none when it is absent.
 // Throws nothing but std::bad_alloc.
 std::optional<std::string> Value(const Options& options, std::string_view name);
@@ -79,8 +85,9 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // "  ", for repair's Checking phase "checked <files> of <total> files, ", then
 // "<Bytes(Done)> of <Bytes(Total)> (<percent>%)" with the whole percentage
 // (100 when Total is 0 or less). It prints when 2 s have passed since it was
-// made or last printed, and for every sample whose Done has reached Total.
-// Lines are printed on the reporting thread.
+// made or last printed, and for the first sample of a phase whose Done has
+// reached a Total it has not reached before. Lines are printed on the
+// reporting thread.
 ProgressSink Progress(Clock clock = std::chrono::steady_clock::now);
 
 // --- The console run (HeadlessExecute.cpp and the flows' files) ---

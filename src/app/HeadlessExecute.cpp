@@ -42,8 +42,6 @@ void Repair(Installer& installer, const std::string& client_folder, const std::s
 // The jobs of the run in their order; the caller turns failures into lines.
 int Run(std::span<const std::string> args, const Options& options, const std::stop_token& cancel) {
     const Program& program = Program::Current();
-    const std::string client_folder = FileSystem::Join(program.InstallRoot(options), "client");
-    const std::chrono::seconds watch = WatchTime(options);
     if (const auto pack = Value(options, "install-launcher-pack")) {
         return InstallLauncherPack(*pack, args);
     }
@@ -51,6 +49,9 @@ int Run(std::span<const std::string> args, const Options& options, const std::st
         Say(program.Version());
         return kExitDone;
     }
+    // Also judges "--root" for the install.
+    const std::string client_folder = FileSystem::Join(program.InstallRoot(options), "client");
+    const std::chrono::seconds watch = WatchTime(options);
     if (options.contains("install")) {
         return Install(options);
     }

@@ -54,10 +54,32 @@ std::optional<std::int64_t> WholeNumber(std::string_view text) {
     return value;
 }
 
-}  // namespace
+bool IsHelp(std::string_view arg) {
+    return arg == "--help" || arg == "-h";
+}
 
-std::optional<Options> Parse(std::span<const std::string> args) {
-    Options options;
+// What is wrong with `arg`, which is neither a flag nor an option with a
+// value, as a phrase.
+std::string_view Fault(std::string_view arg) {
+    if (IsHelp(arg)) {
+        return "asks for help only as the first argument";
+    }
+    const std::size_t equals = arg.find('=');
+    if (arg.starts_with("--") && equals != std::string_view::npos) {
+        const std::string_view name = arg.substr(2, equals - 2);
+        if (Holds(kValued, name)) {
+            return "give the value as the next argument, after a space";
+        }
+        if (Holds(kFlags, name)) {
+            return "takes no value";
+        }
+    }
+    return arg.starts_with("-") ? "unknown option" : "not an option; options start with --";
+}
+
+// Reads `args` into `options`. Returns why the command line is not accepted,
+// naming the argument, or none when it is.
+std::optional<std::string> Read(std::span<const std::string> args, Options& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         // The empty name of a word without "--" is in neither set.
@@ -67,10 +89,29 @@ std::optional<Options> Parse(std::span<const std::string> args) {
         } else if (Holds(kValued, name) && i + 1 < args.size()) {
             options.insert_or_assign(std::string(name), args[++i]);
         } else {
-            return std::nullopt;
+            const std::string_view fault = Holds(kValued, name) ? "needs a value" : Fault(arg);
+            return "\"" + std::string(arg) + "\": " + std::string(fault);
         }
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Options> Parse(std::span<const std::string> args) {
+    Options options;
+    if (Read(args, options)) {
+        return std::nullopt;
+    }
     return options;
+}
+
+std::string ParseProblem(std::span<const std::string> args) {
+    if (!args.empty() && IsHelp(args.front())) {
+        return {};
+    }
+    Options ignored;
+    return Read(args, ignored).value_or(std::string());
 }
 
 std::optional<std::string> Value(const Options& options, std::string_view name) {

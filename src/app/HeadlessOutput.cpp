@@ -1,5 +1,6 @@
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "app/Headless.h"
@@ -40,11 +41,16 @@ struct Throttle {
 
     explicit Throttle(Clock clock_in) : clock(std::move(clock_in)), last(clock()) {}
 
-    // True when a line is due now; restarts the interval then.
+    // True when a line is due now; restarts the interval then. The first
+    // sample that reaches its total prints at once; later ones at or above
+    // the same total (a restarted transfer counts its bytes again, a pack
+    // reports its last chunk once more) wait their turn like any other.
     bool Due(const InstallProgress& sample) {
         const std::lock_guard lock(mutex);
         const auto now = clock();
-        if (now - last < kInterval && sample.Done < sample.Total) {
+        const bool first_completion =
+            sample.Done >= sample.Total && completed.emplace(sample.Phase, sample.Total).second;
+        if (now - last < kInterval && !first_completion) {
             return false;
         }
         last = now;
@@ -54,6 +60,8 @@ struct Throttle {
     Clock clock;
     std::mutex mutex;
     std::chrono::steady_clock::time_point last;
+    // The totals whose completion has been printed, per phase.
+    std::set<std::pair<InstallPhase, std::int64_t>> completed;
 };
 
 }  // namespace

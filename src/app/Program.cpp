@@ -5,6 +5,7 @@
 #include "app/ThisExecutable.h"
 #include "core/LauncherSettings.h"
 #include "updates/base/BuildSettings.h"
+#include "updates/base/Errors.h"
 #include "updates/format/LauncherVersion.h"
 #include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
@@ -60,6 +61,10 @@ void Program::SetCurrent(Program program) {
 
 std::string Program::InstallRoot(const Headless::Options& options) const {
     if (const auto root = Headless::Value(options, "root")) {
+        // An empty text would reach the system as no path at all.
+        if (root->empty()) {
+            throw InvalidOperationError("--root \"\": the install folder is empty");
+        }
         return FileSystem::FullPath(*root);
     }
     // An empty text (a hand-edited file) names no folder; taken as a path it

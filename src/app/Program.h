@@ -54,8 +54,9 @@ public:
 
     // The full path of the run's install folder: the value of "--root", else
     // launcher.json's install folder in LauncherFolder (unless empty), else
-    // LauncherFolder. The client folder is "client" inside it. Throws what
-    // FileSystem::FullPath throws.
+    // LauncherFolder. The client folder is "client" inside it. Throws
+    // InvalidOperationError "--root \"\": the install folder is empty" for an
+    // empty "--root", and what FileSystem::FullPath throws.
     std::string InstallRoot(const Headless::Options& options) const;
 
     // UpdateAddress::Choose with the value of "--url", LauncherFolder as the

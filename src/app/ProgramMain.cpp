@@ -3,6 +3,8 @@
 #include "app/Headless.h"
 #include "app/Program.h"
 #include "app/Setup.h"
+#include "app/StandardOutput.h"
+#include "updates/base/LineEnd.h"
 
 namespace aw {
 
@@ -25,6 +27,9 @@ int Program::Main(std::span<const std::string> args) {
     }
     const std::optional<Headless::Options> options = Headless::Parse(args);
     if (!options) {
+        if (const std::string problem = Headless::ParseProblem(args); !problem.empty()) {
+            StandardOutput::WriteError(problem + std::string(LineEnd()));
+        }
         Headless::Say(Headless::Usage());
         return AsksForHelp(args) ? Headless::kExitDone : Headless::kExitFailed;
     }

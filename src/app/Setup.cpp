@@ -54,6 +54,11 @@ std::int32_t FromConsole(const std::string& exe, const std::optional<std::string
     } else {
         installed = Carry(here, plan, program.Platform(), shortcuts);
     }
+    // The install folder's client folder makes it a launcher folder of its
+    // own, so that the launcher there, started from its shortcut with no
+    // arguments, stays where it was put instead of installing itself into
+    // the per-user folder. A downloaded build never has one beside it.
+    FileSystem::CreateDirectories(FileSystem::Join(plan.Folder, "client"));
     Headless::Say("installed launcher: " + installed);
     return 0;
 }

@@ -29,9 +29,11 @@ std::optional<std::int32_t> OnStart(const std::string& exe);
 // folder `root` (none: the per-user folder), forced, so that a launcher
 // folder of its own installs too. Says "<folder>: <reason>", installs or
 // keeps the installed copy and renews its shortcuts under `shortcuts` (none:
-// the user's own folders), says "installed launcher: <executable>" and
-// returns 0. Starts nothing. Throws the errors of the decision, the install
-// and the shortcuts, for the console to report.
+// the user's own folders), makes the install folder's "client" folder (which
+// makes a plain start of the launcher there run in place), says "installed
+// launcher: <executable>" and returns 0. Starts nothing. Throws the errors of
+// the decision, the install, the shortcuts and the folder, for the console
+// to report.
 std::int32_t FromConsole(const std::string& exe, const std::optional<std::string>& root,
                          const std::optional<std::string>& shortcuts);
 

@@ -95,19 +95,44 @@ TEST_F(HeadlessOutputTest, ProgressPrintsEveryTwoSecondsAndOnCompletion) {
               "  5.0 MB of 5.0 MB (100%)\n");
 }
 
-TEST_F(HeadlessOutputTest, EveryCompletionSamplePrintsAndRestartsTheInterval) {
+TEST_F(HeadlessOutputTest, EachTotalsCompletionPrintsOnceAndRestartsTheInterval) {
     const auto sink = Headless::Progress(FakeClock());
+    now_ = 1s;
     sink(Downloading(1000, 1000));
-    now_ = 10ms;
+    now_ = 1010ms;
     sink(Downloading(1000, 1000));
-    now_ = 2005ms;
+    now_ = 2500ms;
     sink(Downloading(0, 2000));
-    now_ = 2010ms;
-    sink(Downloading(1900, 2000));
+    now_ = 2600ms;
+    sink(Downloading(2000, 2000));
+    now_ = 3005ms;
+    sink(Downloading(1900, 3000));
     EXPECT_EQ(Output(),
               "  1.0 KB of 1.0 KB (100%)\n"
-              "  1.0 KB of 1.0 KB (100%)\n"
-              "  1.9 KB of 2.0 KB (95%)\n");
+              "  2.0 KB of 2.0 KB (100%)\n");
+}
+
+TEST_F(HeadlessOutputTest, ARestartedTransferPrintsItsCompletionOnceAndThenEveryTwoSeconds) {
+    // A server that ignores Range restarts a partial pack: every chunk then
+    // reports the total again.
+    const auto sink = Headless::Progress(FakeClock());
+    for (int step = 1; step <= 50; ++step) {
+        now_ = step * 100ms;
+        sink(Downloading(526100, 526100));
+    }
+    EXPECT_EQ(Output(),
+              "  526.1 KB of 526.1 KB (100%)\n"
+              "  526.1 KB of 526.1 KB (100%)\n"
+              "  526.1 KB of 526.1 KB (100%)\n");
+}
+
+TEST_F(HeadlessOutputTest, TheCheckAndTheDownloadOfOneRepairEachPrintTheirCompletion) {
+    const auto sink = Headless::Progress(FakeClock());
+    sink({InstallPhase::Checking, 3000, 3000, "a", 0, 0, 2, 2});
+    sink(Downloading(3000, 3000));
+    EXPECT_EQ(Output(),
+              "  checked 2 of 2 files, 3.0 KB of 3.0 KB (100%)\n"
+              "  3.0 KB of 3.0 KB (100%)\n");
 }
 
 TEST_F(HeadlessOutputTest, PercentageIs100WithoutATotal) {

@@ -64,6 +64,32 @@ TEST(HeadlessParseTest, AcceptsTheTwoSetsAndNothingElse) {
     }
 }
 
+TEST(HeadlessParseTest, TheProblemNamesTheFirstArgumentNotAcceptedAndWhatIsWrong) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--check", "--root"}, "\"--root\": needs a value"},
+        {{"--url"}, "\"--url\": needs a value"},
+        {{"--root=/games", "--x"},
+         "\"--root=/games\": give the value as the next argument, "
+         "after a space"},
+        {{"--check=yes"}, "\"--check=yes\": takes no value"},
+        {{"--x=y"}, "\"--x=y\": unknown option"},
+        {{"--check", "--Check"}, "\"--Check\": unknown option"},
+        {{"-check"}, "\"-check\": unknown option"},
+        {{"-"}, "\"-\": unknown option"},
+        {{"--"}, "\"--\": unknown option"},
+        {{"update"}, "\"update\": not an option; options start with --"},
+        {{"--check", ""}, "\"\": not an option; options start with --"},
+        {{"--check", "-h"}, "\"-h\": asks for help only as the first argument"},
+        {{"--help"}, ""},
+        {{"-h", "--x"}, ""},
+        {{"--check", "--root", "-h"}, ""},
+        {{}, ""},
+    };
+    for (const auto& [args, problem] : cases) {
+        EXPECT_EQ(Headless::ParseProblem(args), problem) << problem;
+    }
+}
+
 TEST(HeadlessParseTest, UsageTextIsExact) {
     const std::string expected =
         "AshfenWarden: keeps the Ashfen Warden client in <folder>/client up to date and starts "

@@ -24,23 +24,31 @@ protected:
     std::string usage_ = Headless::Usage() + "\n";
 };
 
-TEST_F(LauncherStartTest, ABadCommandLineGivesTheUsageTextAndOneUnlessHelpComesFirst) {
-    const std::pair<std::vector<std::string>, int> cases[] = {
-        {{"--help"}, 0},
-        {{"-h"}, 0},
-        {{"--help", "--check"}, 0},
-        {{"--check", "--help"}, 1},
-        {{"--check", "-h"}, 1},
-        {{"--root"}, 1},
-        {{"--check", "--root"}, 1},
-        {{"--x=y"}, 1},
-        {{"--root=/games"}, 1},
-        {{"update"}, 1},
+TEST_F(LauncherStartTest, ABadCommandLineSaysWhyAndGivesTheUsageTextAndOneUnlessHelpComesFirst) {
+    struct Case {
+        std::vector<std::string> Args;
+        int Code;
+        std::string Error;
     };
-    for (const auto& [args, code] : cases) {
+    const Case cases[] = {
+        {{"--help"}, 0, ""},
+        {{"-h"}, 0, ""},
+        {{"--help", "--check"}, 0, ""},
+        {{"--check", "--help"}, 1, "\"--help\": asks for help only as the first argument\n"},
+        {{"--check", "-h"}, 1, "\"-h\": asks for help only as the first argument\n"},
+        {{"--root"}, 1, "\"--root\": needs a value\n"},
+        {{"--check", "--root"}, 1, "\"--root\": needs a value\n"},
+        {{"--x=y"}, 1, "\"--x=y\": unknown option\n"},
+        {{"--root=/games"},
+         1,
+         "\"--root=/games\": give the value as the next argument, after a space\n"},
+        {{"update"}, 1, "\"update\": not an option; options start with --\n"},
+    };
+    for (const auto& [args, code, error] : cases) {
         const test::LauncherResult result = launcher_.Run(args);
-        EXPECT_EQ(result.ExitCode, code) << args.front();
-        EXPECT_EQ(result.Output, usage_) << args.front();
+        EXPECT_EQ(result.ExitCode, code) << args.back();
+        EXPECT_EQ(result.Error, error) << args.back();
+        EXPECT_EQ(result.Output, usage_) << args.back();
     }
 }
 
@@ -52,6 +60,17 @@ TEST_F(LauncherStartTest, VersionPrintsOnlyTheVersionWhateverElseIsAsked) {
         EXPECT_EQ(result.ExitCode, 0);
         EXPECT_EQ(result.Output, std::string(BuildSettings::LauncherVersion) + "\n");
     }
+}
+
+TEST_F(LauncherStartTest, AnEmptyRootFailsWithOneAndSaysSo) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--root", "", "--check"}, {"--install", "--root", ""}}) {
+        const test::LauncherResult result = launcher_.Run(args);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(Lines(result.Output),
+                  std::vector<std::string>{"failed: --root \"\": the install folder is empty"});
+    }
+    EXPECT_EQ(launcher_.Run({"--version", "--root", ""}).ExitCode, 0);
 }
 
 TEST_F(LauncherStartTest, ABadUrlFailsWithOne) {
@@ -92,6 +111,22 @@ TEST_F(LauncherStartTest, InstallPutsTheLauncherAndItsMenuEntryInPlaceOnce) {
                                         "installed launcher: " + installed}));
     EXPECT_EQ(std::filesystem::last_write_time(entry), entry_stamp);
     EXPECT_TRUE(FileSystem::FileExists(icon)) << "a second run renews a removed icon";
+}
+
+TEST_F(LauncherStartTest, ALauncherInstalledIntoAChosenFolderStaysThereWhenItsEntryStartsIt) {
+    const std::string shortcuts = temp_ / "shortcuts";
+    ASSERT_EQ(launcher_.Run({"--install", "--root", root_, "--shortcuts", shortcuts}).ExitCode, 0);
+    const std::string entry = shortcuts + "/applications/ashfenwarden.desktop";
+    const Bytes entry_text = FileSystem::ReadAllBytes(entry);
+    EXPECT_TRUE(FileSystem::DirectoryExists(client_));
+    // The same bytes as the installed launcher, in its place.
+    const test::LauncherCopy installed(AW_LAUNCHER_EXECUTABLE, root_, home_);
+
+    installed.Run({});
+
+    EXPECT_FALSE(FileSystem::EntryExists(home_ + "/.local/share/ashfenwarden"));
+    EXPECT_FALSE(FileSystem::EntryExists(home_ + "/.local/share/applications"));
+    EXPECT_EQ(FileSystem::ReadAllBytes(entry), entry_text);
 }
 
 TEST_F(LauncherStartTest, InstallFromTheInstalledFolderRenewsTheEntryForItself) {

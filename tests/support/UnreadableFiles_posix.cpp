@@ -1,16 +1,14 @@
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
+#include "support/FileSystemUser.h"
 #include "support/UnreadableFiles.h"
 
 namespace aw::test {
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 mode_t ModeOf(const std::string& path) {
     struct stat status {};
@@ -30,19 +28,14 @@ UnreadableFiles::UnreadableFiles(const std::string& root, std::vector<std::strin
         modes_.emplace_back(std::move(path), mode);
     }
     if (::geteuid() == 0) {
-        // Changing the file-system user from root drops the right to pass
-        // over modes; setfsuid always answers with the user before.
-        ::setfsuid(kNobody);
-        if (::setfsuid(static_cast<uid_t>(-1)) != kNobody) {
-            throw std::runtime_error("cannot take the file-system user nobody");
-        }
+        FileSystemUser::BecomeNobody();
         changed_user_ = true;
     }
 }
 
 UnreadableFiles::~UnreadableFiles() {
     if (changed_user_) {
-        ::setfsuid(0);
+        FileSystemUser::BecomeRoot();
     }
     for (const auto& [path, mode] : modes_) {
         ::chmod(path.c_str(), mode);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -173,14 +174,16 @@ public:
     // from StagingRoot/<version>/files through an "update" journal; what it
     // displaces goes to BackupRoot/<installed version> ("before-install" on a
     // fresh install) with a copy of the old installed.json; then prunes the
-    // backups. Every staged file is verified first, in parallel. On
+    // backups (a refusal to delete one is logged, not thrown: see CleanUp).
+    // Every staged file is verified first, in parallel. On
     // "win-x64" every link of the release must already be in place; on other
     // platforms links are made by "link" steps. Throws InvalidOperationError
     // "<path> is not downloaded; download before applying" (the first such
     // path in ordinal order) and UpdateRefusedException "<path>: symbolic
     // links are not installed on Windows", both before anything changes;
-    // afterwards Execute's errors and the file system's, leaving the journal
-    // for Recover.
+    // Run's AccessDeniedError before the journal is written; afterwards
+    // Execute's errors and the file system's, leaving the journal for
+    // Recover.
     InstallReport Apply(const std::string& folder, const UpdatePlan& plan);
 
     // Finishes a change that was cut off: replays journal.json from its
@@ -191,23 +194,31 @@ public:
 
     // Restores the release before the installed one from its backup through
     // a "rollback" journal and adds the installed one to skip.json; takes the
-    // folder lock itself. Returns the version now installed. Throws the git
+    // folder lock itself. An interrupted change is finished first; when that
+    // was a rollback, it is the one asked for, and no other follows. Returns
+    // the version now installed. Throws the git
     // checkout and lock refusals, InvalidOperationError "<folder>: nothing is
     // installed" and "<folder>: no backup of the release before <version>"
     // (also for a Previous that is no release version), and what Recover,
-    // ReadInstalled and Execute throw.
+    // ReadInstalled and Run throw.
     std::string Rollback(const std::string& folder);
 
     // Writes `journal` durably to journal.json (after flushing what its steps
     // will move), then Executes it. Throws InvalidArgumentError for a journal
-    // without Steps or State, and the file system's and Execute's errors.
+    // without Steps or State; AccessDeniedError "<path>: this user may not
+    // change it, so nothing was changed" before the journal is written when
+    // the system would refuse a change that a step makes
+    // (JournalAccess::Require); and the file system's and Execute's errors.
     void Run(const std::string& folder, const Journal& journal);
 
     // Carries out the journal's steps in order, each of which does nothing
-    // when it was done before, flushes them to the disk, writes skip.json
-    // (when Skip is set) and installed.json, and deletes the journal. A
-    // rollback's restored backup and aside folder are deleted before the
-    // journal, an update's staging folder after it. Throws InvalidDataError
+    // when it was done before, gives every regular file of the state the
+    // executable bit its entry asks for (not on "win-x64"; a seed only when
+    // a step installs it), flushes them to the disk, writes skip.json
+    // (when Skip is set) and installed.json, deletes what the change leaves
+    // behind (an update's staged release, repair's staging folder, the
+    // backup a rollback restored and what it set aside; a refusal to delete
+    // is logged, see CleanUp), and deletes the journal. Throws InvalidDataError
     // "<path>: neither the new file nor the installed one is there",
     // "unknown journal step <op>" and "<path>: the link step names no
     // target", InvalidArgumentError as Run does, and the file system's
@@ -240,19 +251,23 @@ public:
 
     // Makes the installed files match installed.json again: takes the folder
     // lock (the caller must not hold it), finishes an interrupted change,
-    // checks every file (CheckFilesAsync), fetches fresh copies of the broken
+    // checks every file (CheckFilesAsync) and, except on "win-x64", the
+    // executable bit of every file whose content matched (a wrong one is
+    // set by the journal, with nothing fetched), fetches fresh copies of the broken
     // ones as objects into ".aw/staging/repair" (reading the channel file
     // first when the source is a FallbackSource still undecided) and puts
     // them and the wrong links of the release in place through a "repair"
     // journal; what they replace goes to the backup folder "repair". Returns
-    // the broken paths in ordinal order, then the wrong links in the order of
-    // installed.json; empty when everything matched, and then nothing is
+    // the broken paths and those of a wrong executable bit in ordinal order,
+    // then the wrong links in the order of installed.json; empty when
+    // everything matched, and then nothing is
     // written. `progress` (may be empty) gets the check's Checking samples,
     // then the fetch's Downloading ones. Throws the git checkout and lock
     // refusals, InvalidOperationError "<folder>: nothing is installed",
     // FilesInUseException (nothing fetched or changed), the fetch's errors
-    // (the client folder unchanged, the staging folder left), Execute's
-    // errors (the journal left for Recover), and OperationCancelledError.
+    // (the client folder unchanged, the staging folder left), Run's errors
+    // (after its journal is written, the journal left for Recover), and
+    // OperationCancelledError.
     std::vector<std::string> RepairAsync(const std::string& folder, const ProgressSink& progress,
                                          const std::stop_token& cancel);
 
@@ -425,6 +440,14 @@ private:
     void DownloadPinnedAsync(std::string_view server_path, const std::string& target,
                              std::int64_t size, const std::optional<std::string>& sha256,
                              Meter::FileBytes& progress, const std::stop_token& cancel);
+    // Recover, giving the journal it finished (none when there was none).
+    std::optional<Journal> FinishInterrupted(const std::string& folder);
+    // Runs `clean_up`, which deletes what a change left behind once its
+    // release is in place. A refusal of the disk (IoError, AccessDeniedError)
+    // is logged as "could not clean up, left for later: <message>" instead
+    // of thrown; what remains goes at the next download's clean-up or the
+    // next pruning. Other errors pass.
+    void CleanUp(const std::function<void()>& clean_up) const;
     void Log(std::string_view line) const;
 
     std::shared_ptr<IReleaseSource> source_;

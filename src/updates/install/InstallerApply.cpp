@@ -90,7 +90,8 @@ InstallReport Installer::Apply(const std::string& folder, const UpdatePlan& plan
         1, version, plan.Channel.Serial, platform_, DateTimeOffset::UtcNow(), plan.Files, from};
     Run(folder, Journal{1, "update", from, version, staged, backup, std::move(update.Steps),
                         std::move(state), std::nullopt});
-    PruneBackups(folder, backup);
+    // What the journal could not delete waits for the next pruning.
+    CleanUp([&] { PruneBackups(folder, backup); });
     return InstallReport{
         version,        from,           false,     update.Added, update.Replaced,
         update.Removed, plan.SeedsKept, Patched(), FromPacks(),  DownloadedBytes()};

@@ -1,9 +1,14 @@
+#include <functional>
+#include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "updates/base/Errors.h"
 #include "updates/format/FormatJson.h"
 #include "updates/format/ReleaseVersion.h"
 #include "updates/install/Installer.h"
+#include "updates/install/JournalAccess.h"
+#include "updates/install/JournalPaths.h"
 #include "updates/install/StepHook.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/trust/PathRules.h"
@@ -28,14 +33,15 @@ public:
           source_(journal.Source),
           backup_(journal.Backup),
           exec_bits_(exec_bits),
-          new_folders_(FoldersOf(*journal.State->Files)) {}
+          new_folders_(JournalPaths::FoldersOf(*journal.State->Files)),
+          installs_(JournalPaths::Installs(*journal.Steps)) {}
 
     void Do(const JournalStep& step) {
         const std::string target = folder_.Resolve(step.Path);
         if (step.Op == "backup") {
             // A removed file whose path the new release uses as a folder was
             // set aside when the folder was made; the folder stays.
-            if (!(new_folders_.contains(step.Path) && IsFolder(target))) {
+            if (!(new_folders_.contains(step.Path) && JournalPaths::IsFolder(target))) {
                 SetAside(step.Path, target);
             }
         } else if (step.Op == "install") {
@@ -47,18 +53,22 @@ public:
         }
     }
 
-    // Files the release marks executable that no step put in place (their
-    // content did not change, only the mark) get their bit here.
-    void MarkExecutables() {
+    // Every regular file of the release gets the executable bit that its
+    // entry asks for, set or cleared: a file whose content stayed while its
+    // mark changed meets no step, and a rollback must take back a mark that
+    // the update gave. A seed is the player's once it exists, so it is only
+    // marked when this change puts it in place.
+    void SetExecutableBits() {
         if (!exec_bits_) {
             return;
         }
         for (const auto& [path, entry] : *journal_.State->Files) {
-            if (entry.Exec == true && !entry.Link) {
-                const std::string target = folder_.Resolve(path);
-                if (FileSystem::FileExists(target) && !FileSystem::ReadLink(target)) {
-                    FileSystem::SetExecutable(target, true);
-                }
+            const std::string target = folder_.Resolve(path);
+            const bool executable = entry.Exec == true;
+            if (JournalPaths::Marked(path, entry, installs_) &&
+                JournalPaths::MarkDiffers(target, executable)) {
+                FileSystem::SetExecutable(target, executable);
+                Hook("marked ", path);
             }
         }
     }
@@ -69,7 +79,7 @@ private:
     // above `path` leads to is another path's (a replayed step may meet the
     // link that a later step made), so nothing goes aside through one.
     void SetAside(const std::string& path, const std::string& target) {
-        if (UnderFolders(path)) {
+        if (JournalPaths::UnderFolders(folder_, path)) {
             MoveToBackup(path, target);
         }
     }
@@ -91,7 +101,7 @@ private:
     // change set aside from the folder before (a removed file of a folder
     // that becomes a link) stays in the backup.
     static void MoveAside(const std::string& from, const std::string& to) {
-        if (IsFolder(from) && IsFolder(to)) {
+        if (JournalPaths::IsFolder(from) && JournalPaths::IsFolder(to)) {
             for (const std::string& name : FileSystem::ListEntries(from)) {
                 MoveAside(FileSystem::Join(from, name), FileSystem::Join(to, name));
             }
@@ -119,7 +129,8 @@ private:
         if (!step.Link) {
             throw InvalidDataError(step.Path + ": the link step names no target");
         }
-        if (UnderFolders(step.Path) && FileSystem::ReadLink(target) == step.Link) {
+        if (JournalPaths::UnderFolders(folder_, step.Path) &&
+            FileSystem::ReadLink(target) == step.Link) {
             return;
         }
         MakeWay(step.Path, target);
@@ -138,43 +149,12 @@ private:
              slash = path.find('/', slash + 1)) {
             const std::string above = path.substr(0, slash);
             const std::string full = folder_.Resolve(above);
-            if (!IsFolder(full)) {
+            if (!JournalPaths::IsFolder(full)) {
                 MoveToBackup(above, full);
             }
         }
         MoveToBackup(path, target);
         FileSystem::CreateDirectories(FileSystem::Parent(target));
-    }
-
-    // Whether every folder above `path` that exists is a real folder.
-    bool UnderFolders(const std::string& path) const {
-        for (std::size_t slash = path.find('/'); slash != std::string::npos;
-             slash = path.find('/', slash + 1)) {
-            const std::string full = folder_.Resolve(path.substr(0, slash));
-            if (!Installer::Present(full)) {
-                return true;
-            }
-            if (!IsFolder(full)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    static bool IsFolder(const std::string& full) {
-        return FileSystem::DirectoryExists(full) && !FileSystem::ReadLink(full);
-    }
-
-    // Every folder that holds a file of `files`, as a release path.
-    static std::unordered_set<std::string> FoldersOf(const FileMap& files) {
-        std::unordered_set<std::string> folders;
-        for (const auto& [path, entry] : files) {
-            for (std::size_t slash = path.find('/'); slash != std::string::npos;
-                 slash = path.find('/', slash + 1)) {
-                folders.insert(path.substr(0, slash));
-            }
-        }
-        return folders;
     }
 
     const Journal& journal_;
@@ -183,25 +163,42 @@ private:
     PathRules::Resolver backup_;
     bool exec_bits_;
     std::unordered_set<std::string> new_folders_;
+    std::unordered_set<std::string> installs_;
 };
 
-// Deletes `path` when it is a folder that the engine names inside `root`:
-// `prefix` and a release version. A journal edited by hand must not point a
-// deletion anywhere else. With `tolerate_refusal`, what the system refuses to
-// delete stays instead of failing.
-void DeleteEngineFolder(const std::string& root, const std::string& path,
-                        std::string_view prefix = {}, bool tolerate_refusal = false) {
+// `path` when it is a folder that the engine names inside `root`: `prefix`
+// and a release version. A journal edited by hand must not point a deletion
+// anywhere else.
+std::optional<std::string> EngineFolder(const std::string& root, const std::string& path,
+                                        std::string_view prefix = {}) {
     const std::string name = FileSystem::FileName(path);
     if (FileSystem::Join(root, name) != path || !name.starts_with(prefix) ||
         !ReleaseVersion::Parse(std::string_view(name).substr(prefix.size()))) {
-        return;
+        return std::nullopt;
     }
-    if (tolerate_refusal) {
-        FileSystem::TryRemoveTree(path);
-    } else {
-        FileSystem::RemoveTree(path);
+    return path;
+}
+
+// The folders a change leaves behind once its release is in place: an
+// update's staged release, repair's staging folder, and the backup a
+// rollback restored with what it set aside.
+std::vector<std::string> Leftovers(const std::string& folder, const Journal& journal) {
+    const std::string staging = Installer::StagingRoot(folder);
+    std::vector<std::string> leftovers;
+    const auto add = [&](std::optional<std::string> leftover) {
+        if (leftover) {
+            leftovers.push_back(std::move(*leftover));
+        }
+    };
+    if (journal.Kind == "update") {
+        add(EngineFolder(staging, FileSystem::Join(staging, journal.To)));
+    } else if (journal.Kind == "repair") {
+        add(FileSystem::Join(staging, "repair"));
+    } else if (journal.Kind == "rollback") {
+        add(EngineFolder(Installer::BackupRoot(folder), journal.Source));
+        add(EngineFolder(staging, journal.Backup, "rolled-back-"));
     }
-    Hook("deleted ", name);
+    return leftovers;
 }
 
 // Steps and State are optional only so that a journal read from disk can say
@@ -212,15 +209,31 @@ void RequireComplete(const Journal& journal) {
     }
 }
 
+// The files that the journal's steps move in.
+std::vector<std::string> StagedFiles(const Journal& journal) {
+    const PathRules::Resolver source(journal.Source);
+    std::vector<std::string> files;
+    for (const JournalStep& step : *journal.Steps) {
+        if (step.Op == "install") {
+            files.push_back(source.Resolve(step.Path));
+        }
+    }
+    return files;
+}
+
 }  // namespace
 
 void Installer::Run(const std::string& folder, const Journal& journal) {
     RequireComplete(journal);
+    // A refusal that a step would meet half-way would leave the folder
+    // between two releases until the player mends the permission; met
+    // here, it leaves the installed release in place.
+    JournalAccess::Require(folder, journal, !WindowsRules());
     const std::string path = JournalPath(folder);
     FileSystem::CreateDirectories(FileSystem::Parent(path));
     // The files the steps will move (the staged release) reach the disk
     // before a journal that names them does.
-    FileSystem::SyncFileSystem(folder);
+    FileSystem::SyncFileSystem(folder, StagedFiles(journal));
     WriteAtomic(path, Format::Write(journal));
     Hook("journal written");
     Execute(folder, journal);
@@ -232,7 +245,7 @@ void Installer::Execute(const std::string& folder, const Journal& journal) {
     for (const JournalStep& step : *journal.Steps) {
         steps.Do(step);
     }
-    steps.MarkExecutables();
+    steps.SetExecutableBits();
     // Every step on the disk before the state files say it is done.
     FileSystem::SyncFileSystem(folder);
     if (journal.Skip) {
@@ -241,31 +254,41 @@ void Installer::Execute(const std::string& folder, const Journal& journal) {
     }
     WriteAtomic(InstalledPath(folder), Format::Write(*journal.State));
     Hook("state written");
-    // What a rollback restored from and set aside goes while the journal is
-    // still there, so that a cut-off rollback leaves no backup behind. The
-    // release is in place by now: a file the system will not delete stays
-    // for pruning or the next download's clean-up, and must not keep the
-    // journal, which would stop every later change of the folder.
-    if (journal.Kind == "rollback") {
-        DeleteEngineFolder(BackupRoot(folder), journal.Source, {}, true);
-        DeleteEngineFolder(StagingRoot(folder), journal.Backup, "rolled-back-", true);
+    // The clean-up happens while the journal is still there, so that a
+    // change cut off anywhere and finished by Recover leaves what an
+    // uninterrupted one leaves.
+    for (const std::string& leftover : Leftovers(folder, journal)) {
+        CleanUp([&] { FileSystem::RemoveTree(leftover); });
+        Hook("deleted ", FileSystem::FileName(leftover));
     }
     FileSystem::RemoveFile(JournalPath(folder));
     Hook("journal deleted");
-    if (journal.Kind == "update") {
-        const std::string staging = StagingRoot(folder);
-        DeleteEngineFolder(staging, FileSystem::Join(staging, journal.To));
+}
+
+void Installer::CleanUp(const std::function<void()>& clean_up) const {
+    // The release is in place when a clean-up runs: a refusal must neither
+    // keep a journal, which would stop every later change of the folder, nor
+    // make a change that worked look like a failure.
+    try {
+        clean_up();
+    } catch (const IoError& error) {
+        Log(std::string("could not clean up, left for later: ") + error.what());
+    } catch (const AccessDeniedError& error) {
+        Log(std::string("could not clean up, left for later: ") + error.what());
     }
 }
 
 bool Installer::Recover(const std::string& folder) {
-    const std::optional<Journal> journal = ReadJournal(folder);
-    if (!journal) {
-        return false;
+    return FinishInterrupted(folder).has_value();
+}
+
+std::optional<Journal> Installer::FinishInterrupted(const std::string& folder) {
+    std::optional<Journal> journal = ReadJournal(folder);
+    if (journal) {
+        Log("finishing the interrupted " + journal->Kind + " to " + journal->To);
+        Execute(folder, *journal);
     }
-    Log("finishing the interrupted " + journal->Kind + " to " + journal->To);
-    Execute(folder, *journal);
-    return true;
+    return journal;
 }
 
 }  // namespace aw

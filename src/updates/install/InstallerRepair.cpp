@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -5,6 +6,7 @@
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
 #include "updates/install/Installer.h"
+#include "updates/install/JournalPaths.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/transport/FallbackSource.h"
 #include "updates/trust/PathRules.h"
@@ -25,6 +27,38 @@ std::vector<std::pair<std::string, std::string>> WrongLinks(const std::string& f
         }
     }
     return wrong;
+}
+
+// The files of the release (links and seeds aside) whose content matched
+// but whose executable bit is not the one their entry asks for. They need no
+// step: the journal sets every file's bit.
+std::vector<std::string> WrongMarks(const std::string& folder, const FileMap& files,
+                                    const std::map<std::string, FileEntry>& broken) {
+    const PathRules::Resolver in_folder(folder);
+    std::vector<std::string> wrong;
+    for (const auto& [path, entry] : files) {
+        if (!broken.contains(path) && JournalPaths::Marked(path, entry, {}) &&
+            JournalPaths::MarkDiffers(in_folder.Resolve(path), entry.Exec == true)) {
+            wrong.push_back(path);
+        }
+    }
+    return wrong;
+}
+
+// What the repair reports: the broken files and those of a wrong mark in
+// ordinal order, then the wrong links.
+std::vector<std::string> Repaired(
+    const std::map<std::string, FileEntry>& broken, std::vector<std::string> wrong_marks,
+    const std::vector<std::pair<std::string, std::string>>& wrong_links) {
+    std::vector<std::string> repaired = std::move(wrong_marks);
+    for (const auto& [path, entry] : broken) {
+        repaired.push_back(path);
+    }
+    std::ranges::sort(repaired);
+    for (const auto& [path, link] : wrong_links) {
+        repaired.push_back(path);
+    }
+    return repaired;
 }
 
 std::vector<JournalStep> RepairSteps(
@@ -55,7 +89,11 @@ std::vector<std::string> Installer::RepairAsync(const std::string& folder,
     const std::map<std::string, FileEntry> broken =
         CheckFilesAsync(folder, *installed, progress, cancel);
     const auto wrong_links = WrongLinks(folder, *installed->Files);
-    if (broken.empty() && wrong_links.empty()) {
+    std::vector<std::string> wrong_marks;
+    if (!WindowsRules()) {
+        wrong_marks = WrongMarks(folder, *installed->Files, broken);
+    }
+    if (broken.empty() && wrong_links.empty() && wrong_marks.empty()) {
         return {};
     }
 
@@ -65,16 +103,7 @@ std::vector<std::string> Installer::RepairAsync(const std::string& folder,
     Run(folder, Journal{1, "repair", installed->Version, installed->Version, files,
                         FileSystem::Join(BackupRoot(folder), "repair"),
                         RepairSteps(broken, wrong_links), *installed, std::nullopt});
-    FileSystem::RemoveTree(root);
-
-    std::vector<std::string> repaired;
-    for (const auto& [path, entry] : broken) {
-        repaired.push_back(path);
-    }
-    for (const auto& [path, link] : wrong_links) {
-        repaired.push_back(path);
-    }
-    return repaired;
+    return Repaired(broken, std::move(wrong_marks), wrong_links);
 }
 
 void Installer::FetchRepairsAsync(const std::string& folder, const std::string& root,

@@ -41,7 +41,12 @@ std::vector<JournalStep> RollbackSteps(const FileMap& current, const FileMap& re
 std::string Installer::Rollback(const std::string& folder) {
     RefuseGitCheckout(folder);
     FolderLock lock = FolderLock::Take(folder);
-    Recover(folder);
+    // A rollback that was cut off is the step back the caller asks for once
+    // more: finishing it is all there is to do.
+    if (const std::optional<Journal> finished = FinishInterrupted(folder);
+        finished && finished->Kind == "rollback") {
+        return finished->To;
+    }
     const std::optional<InstalledState> current = ReadInstalled(folder);
     if (!current) {
         throw InvalidOperationError(folder + ": nothing is installed");

@@ -26,7 +26,9 @@ Process Start(const std::string& folder, std::string_view platform) {
     const std::string token = LowerHex(RandomBytes(kTokenBytes));
     const std::string token_path = TokenPath(folder);
     FileSystem::CreateDirectories(FileSystem::Parent(token_path));
-    FileSystem::ReplaceDurably(token_path, AsBytes(token));
+    // Only the player may read what tells the client that the launcher
+    // started it.
+    FileSystem::ReplaceDurably(token_path, AsBytes(token), FileAccess::OwnerOnly);
 
     ProcessStartInfo info;
     info.Executable = FileSystem::Join(folder, ExecutableName(platform));

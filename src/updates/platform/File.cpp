@@ -11,8 +11,8 @@ File File::OpenRead(const std::string& path) {
     return Open(path, O_RDONLY);
 }
 
-File File::Create(const std::string& path) {
-    return Open(path, O_RDWR | O_CREAT | O_TRUNC);
+File File::Create(const std::string& path, FileAccess access) {
+    return Open(path, O_RDWR | O_CREAT | O_TRUNC, access);
 }
 
 File File::Append(const std::string& path) {

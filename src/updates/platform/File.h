@@ -8,6 +8,10 @@
 
 namespace aw {
 
+// Who may open a file that is created: whoever the user's defaults let, or
+// its owner alone.
+enum class FileAccess { Default, OwnerOnly };
+
 // An open file: a thin owner of the system's handle, unbuffered, never
 // inherited by child processes. Other openers may read, write, rename or
 // delete the file meanwhile. Errors are the error kinds of Errors.h, with the path in the message.
@@ -16,7 +20,8 @@ public:
     // Opens an existing file for reading.
     static File OpenRead(const std::string& path);
     // Creates the file, or empties an existing one, for reading and writing.
-    static File Create(const std::string& path);
+    // With OwnerOnly, an existing file loses every right but its owner's.
+    static File Create(const std::string& path, FileAccess access = FileAccess::Default);
     // Opens the file for appending, creating it when missing.
     static File Append(const std::string& path);
     // Opens the file for reading and writing, creating it when missing,
@@ -51,8 +56,8 @@ private:
     File(std::string path, std::intptr_t handle) noexcept
         : path_(std::move(path)), handle_(handle) {}
     // Opens with POSIX open flags (O_RDWR, O_CREAT, ...), which each
-    // platform turns into its own.
-    static File Open(const std::string& path, int flags);
+    // platform turns into its own; `access` is for a file that is created.
+    static File Open(const std::string& path, int flags, FileAccess access = FileAccess::Default);
 
     std::string path_;
     std::intptr_t handle_ = -1;  // -1: closed

@@ -54,9 +54,9 @@ void WriteAllBytes(const std::string& path, std::span<const std::byte> data) {
     file.Close();
 }
 
-void ReplaceDurably(const std::string& path, std::span<const std::byte> data) {
+void ReplaceDurably(const std::string& path, std::span<const std::byte> data, FileAccess access) {
     const std::string fresh = path + ".new";
-    File file = File::Create(fresh);
+    File file = File::Create(fresh, access);
     file.Write(data);
     file.Sync();
     file.Close();

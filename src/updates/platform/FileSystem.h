@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "updates/base/Bytes.h"
+#include "updates/platform/File.h"
 
 // Files and folders by path. Paths are UTF-8 text. Every failure is one of the
 // error kinds of Errors.h with the path in its message; a missing entry is
@@ -59,9 +60,10 @@ Bytes ReadAllBytes(const std::string& path);
 void WriteAllBytes(const std::string& path, std::span<const std::byte> data);
 
 // Replaces the file so that no reader and no crash ever sees it half-written:
-// the bytes go to path + ".new", are flushed to the disk, the file is renamed
-// over `path`, and the folder is flushed.
-void ReplaceDurably(const std::string& path, std::span<const std::byte> data);
+// the bytes go to path + ".new" (created with `access`), are flushed to the
+// disk, the file is renamed over `path`, and the folder is flushed.
+void ReplaceDurably(const std::string& path, std::span<const std::byte> data,
+                    FileAccess access = FileAccess::Default);
 
 // Creates the folder and its parents when missing.
 void CreateDirectories(const std::string& path);
@@ -95,9 +97,25 @@ std::optional<std::string> ReadLink(const std::string& path);
 // Creates a symbolic link at `path` whose target text is `target`.
 void CreateSymlink(const std::string& target, const std::string& path);
 
+// True when the owner may execute the regular file at `path` (following
+// symbolic links); false when there is none.
+bool IsExecutable(const std::string& path);
+
 // Sets or clears the executable bits (for owner, group and others where the
 // read bit is set) of the file at `path`.
 void SetExecutable(const std::string& path, bool executable);
+
+// Whether the system lets this process add, rename and delete entries in the
+// folder at `path` (it asks the system's own access check, which also knows
+// read-only file systems and immutable folders). False only for a refusal;
+// a folder that is missing, or another failure of the check, gives true and
+// is left to the change itself to report.
+bool CanChangeEntries(const std::string& path);
+
+// Whether the system lets this process change the mode of the file at
+// `path`: it sets the mode the file already has. False only for a refusal,
+// as CanChangeEntries.
+bool CanChangeMode(const std::string& path);
 
 // Names of the entries directly inside `path`, in the order the system lists
 // them. Folders only, or files only (regular files, not links).
@@ -110,7 +128,10 @@ std::vector<std::string> ListEntries(const std::string& path);
 // Flushes the folder's entries (renames, creations, deletions) to the disk.
 void SyncDirectory(const std::string& path);
 
-// Flushes every pending write of the file system that holds `path`.
-void SyncFileSystem(const std::string& path);
+// Flushes every pending write of the file system that holds `path`. Where
+// only an administrator may flush a whole volume (Windows), a user's run
+// flushes the `files` one by one instead: the data that must reach the disk
+// (a missing one is skipped), and the folder's entries.
+void SyncFileSystem(const std::string& path, std::span<const std::string> files = {});
 
 }  // namespace aw::FileSystem

@@ -210,6 +210,11 @@ void CreateSymlink(const std::string& target, const std::string& path) {
     ThrowIf(::symlink(target.c_str(), path.c_str()) != 0, path);
 }
 
+bool IsExecutable(const std::string& path) {
+    const auto status = Status(path, true);
+    return status && S_ISREG(status->st_mode) && (status->st_mode & S_IXUSR) != 0;
+}
+
 void SetExecutable(const std::string& path, bool executable) {
     const auto status = Status(path, true);
     if (!status) {
@@ -219,6 +224,25 @@ void SetExecutable(const std::string& path, bool executable) {
     const mode_t execute_where_readable = (mode & 0444) >> 2;
     mode = executable ? (mode | execute_where_readable) : (mode & ~mode_t{0111});
     ThrowIf(::chmod(path.c_str(), mode) != 0, path);
+}
+
+namespace {
+
+bool Refusal(int error_number) {
+    return error_number == EACCES || error_number == EPERM || error_number == EROFS;
+}
+
+}  // namespace
+
+bool CanChangeEntries(const std::string& path) {
+    // The effective user's rights (and the file-system user's, which is what
+    // the system checks for every other call), not the real user's.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || !Refusal(errno);
+}
+
+bool CanChangeMode(const std::string& path) {
+    const auto status = Status(path, true);
+    return !status || ::chmod(path.c_str(), status->st_mode & 07777) == 0 || !Refusal(errno);
 }
 
 std::vector<std::string> ListDirectories(const std::string& path) {
@@ -238,7 +262,7 @@ void SyncDirectory(const std::string& path) {
     folder.Sync();
 }
 
-void SyncFileSystem(const std::string& path) {
+void SyncFileSystem(const std::string& path, std::span<const std::string>) {
     File any = File::OpenRead(path);
     ThrowIf(::syncfs(any.Handle()) != 0, path);
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "updates/base/Errors.h"
+#include "updates/platform/File.h"
 #include "updates/platform/UniqueHandle.h"
 #include "updates/platform/WidePath.h"
 #include "updates/platform/WideText.h"
@@ -413,6 +414,23 @@ void SetExecutable(const std::string& path, bool) {
     }
 }
 
+// The same: any regular file may be started.
+bool IsExecutable(const std::string& path) {
+    const auto status = StatusOf(path, true);
+    return status && !status->Directory();
+}
+
+// The change itself reports a refusal: a folder's rights are an access list,
+// which the journal's steps meet like any other failure.
+bool CanChangeEntries(const std::string&) {
+    return true;
+}
+
+// There is no mode to change.
+bool CanChangeMode(const std::string&) {
+    return true;
+}
+
 std::vector<std::string> ListDirectories(const std::string& path) {
     return List(path, [](const Status& status) { return status.Directory() && !status.Link(); });
 }
@@ -435,11 +453,10 @@ void SyncDirectory(const std::string& path) {
     }
 }
 
-// Only an administrator may flush a whole volume. Anyone else gets the same
-// guarantees as SyncDirectory: the renames are on the disk, and the data of
-// files that were not flushed one by one reaches it when the system writes
-// its cache back.
-void SyncFileSystem(const std::string& path) {
+// Only an administrator may flush a whole volume. For anyone else the named
+// files are flushed one by one, and the folder's renames are on the disk as
+// SyncDirectory says.
+void SyncFileSystem(const std::string& path, std::span<const std::string> files) {
     const std::wstring full = FullWidePath(path);
     std::wstring volume(MAX_PATH, L'\0');
     if (!::GetVolumePathNameW(full.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) {
@@ -447,12 +464,18 @@ void SyncFileSystem(const std::string& path) {
     }
     volume.resize(volume.find(L'\0'));
     // "C:\" names the folder; "\\.\C:" names the volume itself.
+    bool flushed = false;
     if (volume.size() == 3 && volume[1] == L':') {
         const UniqueHandle device(::CreateFileW((LR"(\\.\)" + volume.substr(0, 2)).c_str(),
                                                 GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                 nullptr, OPEN_EXISTING, 0, nullptr));
-        if (device) {
-            ::FlushFileBuffers(device.Get());
+        flushed = device && ::FlushFileBuffers(device.Get());
+    }
+    if (!flushed) {
+        for (const std::string& file : files) {
+            if (StatusOf(file, false)) {
+                File::OpenRead(file).Sync();
+            }
         }
     }
     SyncDirectory(path);

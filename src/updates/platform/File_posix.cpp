@@ -11,15 +11,23 @@
 
 namespace aw {
 
-File File::Open(const std::string& path, int flags) {
+File File::Open(const std::string& path, int flags, FileAccess access) {
+    const bool owner_only = access == FileAccess::OwnerOnly;
+    const mode_t mode = owner_only ? 0600 : 0666;
     int handle;
     do {
-        handle = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        handle = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     } while (handle < 0 && errno == EINTR);
     if (handle < 0) {
         ThrowErrno(errno, path);
     }
-    return File(path, handle);
+    File file(path, handle);
+    // The mode above is only for a new file; one that was there keeps its
+    // own otherwise.
+    if (owner_only && (flags & O_CREAT) != 0 && ::fchmod(handle, mode) != 0) {
+        ThrowErrno(errno, path);
+    }
+    return file;
 }
 
 File::File(File&& other) noexcept

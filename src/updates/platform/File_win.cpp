@@ -23,7 +23,10 @@ constexpr DWORD kChunk = 1u << 30;
 
 }  // namespace
 
-File File::Open(const std::string& path, int flags) {
+// A created file takes the rights its folder passes on, OwnerOnly included:
+// the launcher's own folders are under the user's profile, which passes on
+// the user's rights alone.
+File File::Open(const std::string& path, int flags, FileAccess) {
     const int access_mode = flags & (O_RDONLY | O_WRONLY | O_RDWR);
     DWORD access = access_mode == O_RDONLY   ? GENERIC_READ
                    : access_mode == O_WRONLY ? GENERIC_WRITE

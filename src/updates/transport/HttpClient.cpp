@@ -11,6 +11,7 @@
 #include "updates/base/Decimal.h"
 #include "updates/base/Errors.h"
 #include "updates/base/Unicode.h"
+#include "updates/transport/CurlFailure.h"
 #include "updates/transport/CurlGlobal.h"
 
 namespace aw {
@@ -285,26 +286,22 @@ HttpClient::~HttpClient() = default;
 
 namespace {
 
-// Failures that no retry can mend: the request cannot be expressed at all.
-bool IsUsageError(CURLcode code) {
-    return code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT ||
-           code == CURLE_NOT_BUILT_IN || code == CURLE_BAD_FUNCTION_ARGUMENT ||
-           code == CURLE_UNKNOWN_OPTION;
-}
-
 [[noreturn]] void ThrowFailure(CURLcode code, std::string_view name, std::string_view detail) {
     std::string message = "GET " + std::string(name) + ": ";
     message += detail.empty() ? std::string_view(curl_easy_strerror(code)) : detail;
-    if (IsUsageError(code)) {
-        throw InvalidOperationError(message);
-    }
-    throw HttpRequestError(message);
+    CurlFailure::Throw(code, message);
 }
 
 }  // namespace
 
 void HttpClient::Get(const Url& url, std::string_view name, std::optional<std::int64_t> range_from,
                      HttpResponseSink& sink, const std::stop_token& cancel) {
+    // libcurl's own refusal of another scheme could not be told from a
+    // server's redirect to one.
+    if (url.Scheme() != "http" && url.Scheme() != "https") {
+        throw InvalidOperationError("GET " + std::string(name) + ": the scheme " + url.Scheme() +
+                                    " is neither http nor https");
+    }
     ThrowIfCancelled(cancel);
     pool_->AcquireConnection(cancel);
     struct Release {

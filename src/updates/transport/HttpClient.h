@@ -63,9 +63,11 @@ public:
     // sink throws; OperationCancelledError when `cancel` stops the request
     // (checked about once a second while the connection is idle);
     // HttpRequestError "GET <name>: <detail>" when the exchange fails
-    // (connection refused, name lookup, TLS, a reset, a body cut short);
-    // InvalidOperationError "GET <name>: <detail>" when libcurl cannot send
-    // such a request at all (a scheme other than http and https).
+    // (connection refused, name lookup, TLS, a reset, a body cut short, a
+    // reply or redirect libcurl cannot take: CurlFailure::Throw);
+    // InvalidOperationError "GET <name>: the scheme <scheme> is neither http
+    // nor https" for such a `url`, and "GET <name>: <detail>" when libcurl
+    // cannot send such a request at all.
     void Get(const Url& url, std::string_view name, std::optional<std::int64_t> range_from,
              HttpResponseSink& sink, const std::stop_token& cancel);
 

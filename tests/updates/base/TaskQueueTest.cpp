@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <stop_token>
 #include <vector>
 
@@ -62,17 +63,16 @@ TEST(TaskQueueTest, ACancelEndsTheWaitAndRefusesMoreTasks) {
 }
 
 TEST(TaskQueueTest, GoingAwayStopsTheRunningTasks) {
-    std::atomic<bool> started{false};
+    std::promise<void> started;
     std::atomic<bool> stopped{false};
     {
         TaskQueue queue(2, 2, {});
         queue.Add([&](const std::stop_token& token) {
-            started = true;
-            started.notify_all();
+            started.set_value();
             AwaitStop(token);
             stopped = true;
         });
-        started.wait(false);
+        started.get_future().wait();
     }
     EXPECT_TRUE(stopped.load());
 }

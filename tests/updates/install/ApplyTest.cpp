@@ -5,6 +5,7 @@
 
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
+#include "support/ImmutableFile.h"
 #include "updates/base/DateTimeText.h"
 #include "updates/base/Errors.h"
 
@@ -190,6 +191,29 @@ TEST_F(ApplyTest, AFileThatOnlyBecomesExecutableGetsItsBitWithoutADownload) {
 
     EXPECT_TRUE(plan_.ToFetch.empty());
     EXPECT_EQ(Snapshot(client_)["bin/tool"], "same +x");
+}
+
+TEST_F(ApplyTest, AStagingFolderThatRefusesDeletionLeavesASuccessfulUpdateSuccessful) {
+    UpdateThrough(1);
+    Serve(ReleasesUpTo(2));
+    const UpdatePlan plan = Check();
+    Download(plan);
+    WriteText(Staged(kV2, "zz-held"), "held");
+    const ImmutableFile held(Staged(kV2, "zz-held"));
+    if (!held.IsSet()) {
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
+    log_.clear();
+
+    EXPECT_EQ(installer_->Apply(client_, plan).Version, kV2);
+
+    EXPECT_EQ(log_, std::vector<std::string>{
+                        "could not clean up, left for later: " + Installer::StagingRoot(client_) +
+                        "/" + kV2 + ": Operation not permitted"});
+    EXPECT_EQ(Files(), FilesOf(kV2));
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV2);
+    EXPECT_FALSE(installer_->Recover(client_));
+    EXPECT_TRUE(FileSystem::FileExists(Staged(kV2, "zz-held"))) << "left for the next download";
 }
 
 TEST_F(ApplyTest, AJournalThatFailsStaysUntilRecoverFinishesIt) {

@@ -73,9 +73,9 @@ struct SavedFailure {
     std::function<void(ReleaseBuilder&)> Describe;
     std::function<void(FakeUpdateServer&)> Fault;
     std::string Reason;  // {saved} stands for the saved address
-    // Only the row about a slow answer needs a short limit; the others keep a
-    // generous one, so that a loaded machine cannot turn them into that row.
-    std::chrono::milliseconds Limit = std::chrono::seconds(20);
+    // The saved address's time limit: short only where it is the failure,
+    // so that a busy machine cannot turn the other failures into a timeout.
+    std::chrono::milliseconds Limit = std::chrono::minutes(2);
 };
 
 void PrintTo(const SavedFailure& failure, std::ostream* out) {

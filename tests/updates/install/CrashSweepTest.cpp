@@ -46,15 +46,34 @@ std::string WithoutTime(std::string json) {
 // and compares the result with an uninterrupted run.
 class CrashSweepTest : public JournalTest {
 protected:
+    // What the next run does with a folder whose change was killed, and
+    // whether a journal was left: Recover by default.
+    using Finish = std::function<void(const std::string& cut, bool interrupted)>;
+
     // Runs `operation` on copies of the client folder as it is now; returns
-    // how many kill points the sweep covered.
-    int Sweep(const std::string& operation) {
+    // how many kill points the sweep covered. With `files`, the uninterrupted
+    // run must leave exactly those client files (".aw" aside).
+    int Sweep(const std::string& operation,
+              const std::optional<std::map<std::string, std::string>>& files = std::nullopt,
+              Finish finish = {}) {
+        if (!finish) {
+            finish = [this](const std::string& cut, bool interrupted) {
+                EXPECT_EQ(installer_->Recover(cut), interrupted);
+            };
+        }
         const std::string whole = temp_ / "whole";
         const std::string points = temp_ / "points";
         CopyClient(whole);
         EXPECT_EQ(RunChild(operation, whole, 0, points), 0);
         const std::vector<std::string> names = Lines(points);
         const auto expected = Outcome(whole);
+        if (files) {
+            auto client_files = expected;
+            std::erase_if(client_files, [](const auto& item) {
+                return item.first == ".aw" || item.first.starts_with(".aw/");
+            });
+            EXPECT_EQ(client_files, *files);
+        }
         for (std::size_t kill_at = 1; kill_at <= names.size(); ++kill_at) {
             SCOPED_TRACE("killed after " + names[kill_at - 1]);
             const std::string cut = temp_ / ("cut-" + std::to_string(kill_at));
@@ -62,7 +81,7 @@ protected:
             EXPECT_EQ(RunChild(operation, cut, kill_at, ""), std::nullopt) << "not killed";
             const bool interrupted = FileSystem::FileExists(Installer::JournalPath(cut));
 
-            EXPECT_EQ(installer_->Recover(cut), interrupted);
+            finish(cut, interrupted);
 
             EXPECT_EQ(Outcome(cut), expected);
             EXPECT_FALSE(installer_->Recover(cut));
@@ -74,6 +93,18 @@ protected:
         }
         std::cout << "\n";
         return static_cast<int>(names.size());
+    }
+
+    // Sweeps a rollback to `back` whose next run, when it was cut off, is the
+    // player asking for the rollback again: it must go back no further.
+    int SweepRollbackAskedForAgain(const std::string& back) {
+        return Sweep("rollback", FilesOf(back), [&](const std::string& cut, bool interrupted) {
+            if (interrupted) {
+                EXPECT_EQ(installer_->Rollback(cut), back);
+            } else {
+                EXPECT_FALSE(installer_->Recover(cut));
+            }
+        });
     }
 
     // Stages the files that the check finds to fetch, as a download would.
@@ -103,13 +134,9 @@ private:
         return child->ExitCode();
     }
 
-    // What a finished change leaves: everything but the staging folder, which
-    // a change cut off after its journal may leave for the next download.
+    // What a finished change leaves.
     static std::map<std::string, std::string> Outcome(const std::string& folder) {
         auto entries = Snapshot(folder);
-        std::erase_if(entries, [](const auto& item) {
-            return item.first == ".aw/staging" || item.first.starts_with(".aw/staging/");
-        });
         for (auto& [path, content] : entries) {
             if (FileSystem::FileName(path) == "installed.json") {
                 content = WithoutTime(content);
@@ -154,6 +181,24 @@ TEST_F(CrashSweepTest, ARollbackThatTradesLinksAndFoldersCutOffAnywhereIsFinishe
     EXPECT_GE(Sweep("rollback"), 4);
 }
 
+TEST_F(CrashSweepTest, AnUpdateThatOnlyChangesExecutableMarksCutOffAnywhereIsFinishedByRecover) {
+    Serve(ExecMarksFlipUpTo(1));
+    tree_->Install(client_, kV1);
+    Serve(ExecMarksFlipUpTo(2));
+    StageUpdate();
+
+    EXPECT_GE(Sweep("apply", FilesOf(kV2)), 4);
+}
+
+TEST_F(CrashSweepTest, ARollbackOfExecutableMarksCutOffAnywhereIsFinishedByRecover) {
+    Serve(ExecMarksFlipUpTo(1));
+    tree_->Install(client_, kV1);
+    Serve(ExecMarksFlipUpTo(2));
+    Update();
+
+    EXPECT_GE(Sweep("rollback", FilesOf(kV1)), 4);
+}
+
 TEST_F(CrashSweepTest, AFreshInstallOverFilesCutOffAnywhereIsFinishedByRecover) {
     Serve(ReleasesUpTo(1));
     WriteText(client_ + "/data/a.txt", "the player's");
@@ -170,15 +215,28 @@ TEST_F(CrashSweepTest, ARollbackCutOffAnywhereIsFinishedByRecover) {
     EXPECT_GE(Sweep("rollback"), 8);
 }
 
+TEST_F(CrashSweepTest, ARollbackCutOffAnywhereAndAskedForAgainGoesBackOneRelease) {
+    UpdateThrough(3);
+
+    EXPECT_GE(SweepRollbackAskedForAgain(kV2), 8);
+}
+
+TEST_F(CrashSweepTest, TheOnlyRollbackCutOffAnywhereAndAskedForAgainIsFinished) {
+    UpdateThrough(2);
+
+    EXPECT_GE(SweepRollbackAskedForAgain(kV1), 8);
+}
+
 TEST_F(CrashSweepTest, ARepairCutOffAnywhereIsFinishedByRecover) {
     UpdateThrough(2);
     FileSystem::RemoveFile(client_ + "/data/a.txt");
     WriteText(client_ + "/bin/game", "game X");
     FileSystem::SetExecutable(client_ + "/bin/game", false);
+    FileSystem::SetExecutable(client_ + "/data/new.txt", true);
     FileSystem::RemoveFile(client_ + "/bin/latest");
     FileSystem::CreateSymlink("elsewhere", client_ + "/bin/latest");
 
-    EXPECT_GE(Sweep("repair"), 6);
+    EXPECT_GE(Sweep("repair", FilesOf(kV2)), 6);
 }
 
 }  // namespace

@@ -80,6 +80,21 @@ inline ReleaseBuilder LinksBecomeFoldersUpTo(int last) {
     return builder;
 }
 
+// Releases 1 to `last` of a client whose second release changes no content,
+// only executable marks: "bin/tool" becomes executable, "bin/run" no longer
+// is.
+inline ReleaseBuilder ExecMarksFlipUpTo(int last) {
+    ReleaseBuilder builder;
+    const std::map<std::string, std::string> files = {
+        {"bin/tool", "tool"}, {"bin/run", "run"}, {"data/a.txt", "same"}};
+    builder.Releases.push_back(ReleaseInput{.Version = kV1, .Files = files, .Exec = {"bin/run"}});
+    if (last >= 2) {
+        builder.Releases.push_back(
+            ReleaseInput{.Version = kV2, .Files = files, .Exec = {"bin/tool"}});
+    }
+    return builder;
+}
+
 // A client folder that is updated and rolled back through the journal.
 class JournalTest : public InstallerTest {
 protected:
@@ -111,7 +126,9 @@ protected:
         const std::string folder = temp_ / ("reference-" + version);
         tree_->Install(folder, version);
         auto files = WithoutState(folder);
-        files["config.ini"] = "defaults 1";
+        if (files.contains("config.ini")) {
+            files["config.ini"] = "defaults 1";
+        }
         return files;
     }
 

@@ -106,6 +106,23 @@ TEST_F(RepairTest, WrongLinksAloneAreMadeAgainWithoutDownloadOrChannel) {
     ExpectClean();
 }
 
+TEST_F(RepairTest, WrongExecutableBitsAreSetWithoutADownload) {
+    FileSystem::SetExecutable(client_ + "/bin/game", false);
+    FileSystem::SetExecutable(client_ + "/data/b.txt", true);
+    FileSystem::SetExecutable(client_ + "/config.ini", true);  // a seed is the player's
+    auto expected = FilesOf(kV1);
+    expected["config.ini"] += " +x";
+
+    EXPECT_EQ(Repair(), (std::vector<std::string>{"bin/game", "data/b.txt"}));
+
+    EXPECT_EQ(Files(), expected);
+    EXPECT_EQ(Requested(), std::vector<std::string>{});
+    EXPECT_EQ(log_, std::vector<std::string>{"repair: 4 files checked, 0 to fetch"});
+    EXPECT_EQ(Snapshot(Backup("repair")), (std::map<std::string, std::string>{}));
+    ExpectClean();
+    EXPECT_EQ(Repair(), std::vector<std::string>{});
+}
+
 TEST_F(RepairTest, ABrokenFileMakesAnUndecidedFallbackReadTheChannelFirst) {
     auto fallback = std::make_shared<FallbackSource>(SourceFor(*server_), SourceFor(*server_));
     installer_ = MakeInstaller(fallback);

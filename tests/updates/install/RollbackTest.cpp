@@ -98,6 +98,27 @@ TEST_F(RollbackTest, ABackupThatCannotBeDeletedAfterwardsLeavesNoJournalBehind) 
     EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/rolled-back-" + kV2));
 }
 
+TEST_F(RollbackTest, AnUpdateAndItsRollbackSetAndClearTheExecutableMarks) {
+    Serve(ExecMarksFlipUpTo(1));
+    tree_->Install(client_, kV1);
+    const auto first = Files();
+    Serve(ExecMarksFlipUpTo(2));
+
+    Update();
+
+    EXPECT_TRUE(plan_.ToFetch.empty());
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"bin", "<folder>"},
+                                                           {"bin/run", "run"},
+                                                           {"bin/tool", "tool +x"},
+                                                           {"data", "<folder>"},
+                                                           {"data/a.txt", "same"}}));
+
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+
+    EXPECT_EQ(Files(), first);
+    EXPECT_EQ(first.at("bin/run"), "run +x");
+}
+
 TEST_F(RollbackTest, ARollbackThatDisplacesNothingNeedsNoAsideFolder) {
     // The second release only drops a file: its rollback puts it back and
     // sets nothing aside.
@@ -203,8 +224,14 @@ TEST_F(RollbackTest, ABackupThatPruningCouldNotDeleteWholeIsNoRollbackTarget) {
         GTEST_SKIP() << "the immutable flag cannot be set here";
     }
 
-    EXPECT_THROW(Update(), AccessDeniedError);
+    const InstallReport report = Update();
 
+    // The update worked; only the pruning is left for later.
+    EXPECT_EQ(report.Version, kV4);
+    EXPECT_EQ(log_.back(),
+              "could not clean up, left for later: " + Backup(kV1) + ": Operation not permitted");
+    EXPECT_EQ(Files(), FilesOf(kV4));
+    EXPECT_FALSE(installer_->Recover(client_));
     EXPECT_EQ(installer_->Rollback(client_), kV3);
     EXPECT_EQ(installer_->Rollback(client_), kV2);
     EXPECT_EQ(Installer::RollbackTarget(client_), std::nullopt);

@@ -1,6 +1,7 @@
 #include "updates/launch/ClientLauncher.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <thread>
@@ -86,6 +87,23 @@ TEST_F(ClientLauncherTest, EveryStartMakesANewToken) {
     ASSERT_TRUE(second->WaitForExit());
     EXPECT_NE(Token(), first_token);
     EXPECT_EQ(ProgramReport::Read(report_).Value("AW_LAUNCH"), Token());
+}
+
+TEST_F(ClientLauncherTest, TheTokenFileIsItsOwnersAlone) {
+    const std::string token = ClientLauncher::TokenPath(folder_);
+    FileSystem::CreateDirectories(FileSystem::Parent(token));
+    // Left by an earlier launcher, open to all.
+    for (const std::string& path : {token, token + ".new"}) {
+        FileSystem::WriteAllBytes(path, AsBytes("old"));
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    }
+
+    ChildProcess client = Start();
+    ASSERT_TRUE(client->WaitForExit());
+
+    EXPECT_EQ(std::filesystem::status(token).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_NE(Token(), "old");
 }
 
 TEST_F(ClientLauncherTest, MissingClientFailsWithItsErrorKindAfterTheTokenIsWritten) {

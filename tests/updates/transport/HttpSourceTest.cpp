@@ -38,6 +38,10 @@ struct TransferCase {
     std::int64_t Progress = -1;
     // The call ends with no target on disk.
     bool TargetDeleted = false;
+    // The row is about a time limit, so the source gets the fixture's short
+    // ones; the others get generous limits, so that a busy machine cannot
+    // turn their transfers into stalls.
+    bool ShortLimits = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const TransferCase& c) {
@@ -128,20 +132,24 @@ const TransferCase kTransferCases[] = {
     {.Name = "StallBeforeHeadersThenSuccess",
      .Faults = {{Stall(30s, 0s), 1}},
      .Ranges = {"", ""},
-     .Pauses = {1}},
+     .Pauses = {1},
+     .ShortLimits = true},
     {.Name = "StallAfterHeadersThenSuccess",
      .Faults = {{Stall(0s, 30s), 1}},
      .Ranges = {"", ""},
-     .Pauses = {1}},
+     .Pauses = {1},
+     .ShortLimits = true},
     {.Name = "StallInsideTheBodyResumes",
      .Faults = {{Paced(65536, 30s), 1}},
      .Ranges = {"", "bytes=65536-"},
      .Pauses = {1},
-     .Progress = kSize},
+     .Progress = kSize,
+     .ShortLimits = true},
     {.Name = "TrickleNeverTripsTheStallLimit",
      .Faults = {{Paced(10000, 50ms), 1}},
      .Ranges = {""},
-     .Progress = kSize},
+     .Progress = kSize,
+     .ShortLimits = true},
     {.Name = "IgnoredRangeRewritesTheTarget",
      .Faults = {{With(&FakeFault::IgnoreRange), kAlways}},
      .Partial = 50000,
@@ -218,7 +226,8 @@ const TransferCase kTransferCases[] = {
      .Operation = Call::Read,
      .Faults = {{Stall(30s, 0s), 1}},
      .Ranges = {"", ""},
-     .Pauses = {1}},
+     .Pauses = {1},
+     .ShortLimits = true},
     {.Name = "ReadServerErrorThenSuccess",
      .Operation = Call::Read,
      .Faults = {{Status(500), 2}},
@@ -230,7 +239,12 @@ class TransferTest : public HttpSourceTest, public ::testing::WithParamInterface
 protected:
     // Runs the case's call; returns the error it threw, or null.
     std::exception_ptr Run(const TransferCase& c, const std::string& target, Bytes& read) {
-        HttpSource source = Source();
+        HttpSourceSettings settings = Settings();
+        if (!c.ShortLimits) {
+            settings.StallLimit = 30s;
+            settings.ReadLimit = 60s;
+        }
+        HttpSource source(*Url::Parse(server_.Url()), settings);
         try {
             if (c.Operation == Call::Read) {
                 read = source.ReadAsync(c.Path, c.MaxBytes, {});

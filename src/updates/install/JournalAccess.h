@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "updates/format/Journal.h"
+
+// Whether this process may make the changes a journal's steps will make,
+// asked before the journal is written.
+namespace aw::JournalAccess {
+
+// Throws AccessDeniedError "<path>: this user may not change it, so nothing
+// was changed" for the first place (in step order) that the steps of
+// `journal` would change in `folder` and that the system would refuse to this
+// process: a folder whose entries a step moves, makes or deletes (in the
+// client folder, the journal's source and its backup folder), a folder that a
+// step sets aside whole, and, with `exec_bits`, a file whose executable bit
+// the journal changes. A failure that can be foreseen so stops the change
+// before anything moved, and the installed release still plays; what cannot
+// be foreseen is left to the journal's replay. Throws the file system's
+// errors, and InvalidDataError for a path that breaks the path rules.
+void Require(const std::string& folder, const Journal& journal, bool exec_bits);
+
+}  // namespace aw::JournalAccess
