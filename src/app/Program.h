@@ -76,8 +76,9 @@ public:
     // The window mode for `options`, parsed from `args` (those after the
     // program's name, which a self-update restarts with): logs the start,
     // chooses the update address and shows the window until it has closed
-    // and its work has ended. Returns 0; 1 when "--url" is refused, which a
-    // message box tells the player. Built with the window (Qt).
+    // and its work has ended. Returns 0; 1 when "--url" or "--root" is
+    // refused, which a message box tells the player. Built with the window
+    // (Qt).
     static int RunWindow(std::span<const std::string> args, const Headless::Options& options);
 
     // One pass of SelfUpdate::Cleanup over the current LauncherFolder and

@@ -55,7 +55,7 @@ LauncherOptions OptionsFor(const Program& program, const Headless::Options& opti
 }
 
 // The window over `address`, until it has closed and its flows have ended.
-int OpenWindow(QtDispatcher& dispatcher, const UpdateAddress& address,
+int OpenWindow(QtDispatcher& dispatcher, const UpdateAddress& address, const std::string& root,
                std::span<const std::string> args, const Headless::Options& options,
                const UpdateAddress::Log& log, LogFile& log_file) {
     const Program& program = Program::Current();
@@ -63,13 +63,12 @@ int OpenWindow(QtDispatcher& dispatcher, const UpdateAddress& address,
     if (program.Updated() || options.contains("no-self-update")) {
         self_update.reset();
     }
-    InstallerBackend backend(dispatcher, address.Source(), program.Platform(), program.Version(),
-                             program.InstallRoot(options), self_update,
-                             options.empty() ? std::vector<std::string>()
-                                             : std::vector<std::string>(args.begin(), args.end()),
-                             log, std::nullopt, [&address](const ChannelFile& channel) {
-                                 return address.Remember(channel);
-                             });
+    InstallerBackend backend(
+        dispatcher, address.Source(), program.Platform(), program.Version(), root, self_update,
+        options.empty() ? std::vector<std::string>()
+                        : std::vector<std::string>(args.begin(), args.end()),
+        log, std::nullopt,
+        [&address](const ChannelFile& channel) { return address.Remember(channel); });
     LauncherViewModel model(backend, dispatcher, OptionsFor(program, options));
     LogViewModel(model, log_file);
     App app(model, dispatcher);
@@ -87,9 +86,11 @@ int Program::RunWindow(std::span<const std::string> args, const Headless::Option
     };
     log(StartLine(program));
     std::optional<UpdateAddress> address;
+    std::string root;
     std::optional<std::string> refused;
     try {
         address = program.ChooseUpdateAddress(options, log);
+        root = program.InstallRoot(options);
     } catch (const InvalidOperationError& error) {
         // Logged before Qt starts, which ends the process when it finds no
         // display.
@@ -109,7 +110,7 @@ int Program::RunWindow(std::span<const std::string> args, const Headless::Option
         ShowStartError(*refused);
         return Headless::kExitFailed;
     }
-    return OpenWindow(dispatcher, *address, args, options, log, log_file);
+    return OpenWindow(dispatcher, *address, root, args, options, log, log_file);
 }
 
 }  // namespace aw

@@ -1,8 +1,9 @@
 // The launcher executable in window mode on the test's X display: a start
 // with --window --root --url installs the release, which launcher.log shows,
 // and ends with 0 when Ctrl+C closes the window; the view model's lines reach
-// standard error only with AW_LAUNCHER_LOG; a bad --url is told to the player
-// in a message box and ends with 1.
+// standard error only with AW_LAUNCHER_LOG; a bad --url or --root is told to
+// the player in a message box and ends with 1; a start without arguments opens
+// the window too.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -180,21 +181,31 @@ TEST_F(LauncherWindowTest, TheViewModelsLinesReachStandardErrorOnlyWhenAsked) {
     }
 }
 
-// The reason is logged, and shown in a message box (in the Stone colours)
-// that Ctrl+C closes; nothing is installed.
-TEST_F(LauncherWindowTest, ABadUrlIsToldToThePlayerAndEndsWithOne) {
+// A refused --url or --root: the reason is logged, and shown in a message
+// box (in the Stone colours) that Ctrl+C closes; nothing is installed.
+TEST_F(LauncherWindowTest, ABadUrlOrRootIsToldToThePlayerAndEndsWithOne) {
     const QRgb box_background = QColor::fromRgba(Stone::kBg).rgb();
-    QImage screen;
-    const Ended ended =
-        RunUntilLogged(launcher_, {"--window", "--root", temp_ / "root", "--url", "nope"},
-                       "--url nope: not an absolute http(s) URL", {}, [&] {
-                           screen = Screen();
-                           return !Bounds(screen, box_background).isEmpty();
-                       });
-    EXPECT_EQ(ended.ExitCode, 1);
-    EXPECT_EQ(ended.Error, (std::vector<std::string>{"launcher 1.0.5 (linux-x64) started",
-                                                     "--url nope: not an absolute http(s) URL"}));
-    window::Keep(screen.copy(Bounds(screen, box_background)), "launcher-bad-url");
+    struct Row {
+        std::vector<std::string> Args;
+        std::string Reason, Shot;
+    };
+    for (const Row& row : {Row{{"--window", "--root", temp_ / "root", "--url", "nope"},
+                               "--url nope: not an absolute http(s) URL",
+                               "launcher-bad-url"},
+                           Row{{"--window", "--root", "", "--url", "http://127.0.0.1:9/"},
+                               "--root \"\": the install folder is empty",
+                               "launcher-bad-root"}}) {
+        SCOPED_TRACE(row.Shot);
+        QImage screen;
+        const Ended ended = RunUntilLogged(launcher_, row.Args, row.Reason, {}, [&] {
+            screen = Screen();
+            return !Bounds(screen, box_background).isEmpty();
+        });
+        EXPECT_EQ(ended.ExitCode, 1);
+        EXPECT_EQ(ended.Error,
+                  (std::vector<std::string>{"launcher 1.0.5 (linux-x64) started", row.Reason}));
+        window::Keep(screen.copy(Bounds(screen, box_background)), row.Shot);
+    }
     EXPECT_FALSE(FileSystem::DirectoryExists(temp_ / "root"));
 }
 
