@@ -5,6 +5,9 @@ find_package(OpenSSL 3 REQUIRED)
 find_package(LibArchive REQUIRED)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 find_package(tsl-ordered-map REQUIRED)
+# The window (src/app/window) and its tests; found here so that every folder
+# sees Qt's targets.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
 add_library(aw_rapidjson INTERFACE)
@@ -18,4 +21,5 @@ endif()
 if(AW_BUILD_TESTS)
   find_package(GTest REQUIRED)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
 endif()

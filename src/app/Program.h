@@ -69,13 +69,17 @@ public:
     // The process entry: reads and clears AW_LAUNCHER_UPDATED and
     // AW_LAUNCHER_INSTALLED, parses `args` (those after the program's name),
     // runs the first-run step of a launcher build started without arguments,
-    // clears a previous build's leftovers, then runs the console. Returns the
+    // clears a previous build's leftovers, then opens the window or runs the console. Returns the
     // process's exit code. Throws only what no command line can cause.
     static int Main(std::span<const std::string> args);
 
-    // The window mode for `options`. Until the window exists it says the usage
-    // text and returns 1, so that a start which would open it ends plainly.
-    static int RunWindow(const Headless::Options& options);
+    // The window mode for `options`, parsed from `args` (those after the
+    // program's name, which a self-update restarts with): logs the start,
+    // chooses the update address and shows the window until it has closed
+    // and its work has ended. Returns 0; 1 when "--url" or "--root" is
+    // refused, which a message box tells the player. Built with the window
+    // (Qt).
+    static int RunWindow(std::span<const std::string> args, const Headless::Options& options);
 
     // One pass of SelfUpdate::Cleanup over the current LauncherFolder and
     // Version: the number of moved-aside files still pending, 1 when the pass

@@ -43,7 +43,7 @@ int Program::Main(std::span<const std::string> args) {
         CleanupAsync();
     }
     if (args.empty() || options->contains("window")) {
-        return RunWindow(*options);
+        return RunWindow(args, *options);
     }
     return Headless::Execute(args, *options);
 }

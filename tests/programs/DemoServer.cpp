@@ -1,16 +1,20 @@
 // The demo's update server. Each start publishes one more demo release (two
 // at the most), signed with the development key, serves the tree on
 // 127.0.0.1 and prints its address as the first line on standard output;
-// it serves until SIGINT or SIGTERM.
-//   aw_demo_server <state folder>
+// it serves until SIGINT or SIGTERM. With --slow it answers the channel file
+// after a moment and sends the release's data at a walking pace, so that a
+// window shows its check and its download for a while.
+//   aw_demo_server <state folder> [--slow]
 #include <signal.h>
 
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "support/FakeUpdateServer.h"
 #include "support/ReleaseBuilder.h"
 #include "support/SampleData.h"
+#include "support/SlowServer.h"
 #include "updates/base/Decimal.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
@@ -58,7 +62,7 @@ int Publish(const std::string& state) {
     return published;
 }
 
-void Serve(const std::string& state) {
+void Serve(const std::string& state, bool slow) {
     const int published = Publish(state);
     aw::test::ReleaseBuilder builder{.Packs = {.Count = 2}};
     for (int number = 1; number <= published; ++number) {
@@ -74,7 +78,14 @@ void Serve(const std::string& state) {
     sigaddset(&stop, SIGTERM);
     // Blocked before the server's threads start, so that they inherit it.
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    const aw::test::FakeUpdateServer fake(server);
+    aw::test::FakeUpdateServer fake(server);
+    if (slow) {
+        // About 200 KB/s for each connection, and the channel file after
+        // a moment, so that the check shows too.
+        aw::test::SlowDown(fake, server, 8192, std::chrono::milliseconds(40));
+        fake.AddFault("channels/stable.json",
+                      {.StallBeforeHeaders = std::chrono::milliseconds(800)});
+    }
     std::cout << fake.Url() << std::endl;
     int signal = 0;
     sigwait(&stop, &signal);
@@ -83,13 +94,14 @@ void Serve(const std::string& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: aw_demo_server <state folder>\n";
+    const bool slow = argc == 3 && std::string_view(argv[2]) == "--slow";
+    if (argc != 2 && !slow) {
+        std::cerr << "usage: aw_demo_server <state folder> [--slow]\n";
         return 2;
     }
     try {
         aw::FileSystem::CreateDirectories(argv[1]);
-        Serve(aw::FileSystem::FullPath(argv[1]));
+        Serve(aw::FileSystem::FullPath(argv[1]), slow);
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "aw_demo_server: " << error.what() << "\n";

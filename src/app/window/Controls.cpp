@@ -1,0 +1,83 @@
+#include "app/window/Controls.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+#include "app/window/StyleClass.h"
+
+namespace aw::Controls {
+
+QLabel* Label(const QString& text, const QStringList& classes) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    StyleClass::Add(*label, classes);
+    return label;
+}
+
+QLabel* WrappedLabel(const QStringList& classes) {
+    QLabel* label = Label(QString(), classes);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* Button(const QString& text, const QStringList& classes) {
+    auto* button = new QPushButton(text);
+    StyleClass::Add(*button, QStringList{QStringLiteral("wb")} + classes);
+    return button;
+}
+
+namespace {
+
+QWidget* Boxed(const QString& name, QBoxLayout* layout, QMargins margins, int spacing) {
+    auto* widget = new QWidget;
+    widget->setObjectName(name);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    widget->setLayout(layout);
+    return widget;
+}
+
+}  // namespace
+
+QWidget* Column(const QString& name, QMargins margins, int spacing) {
+    return Boxed(name, new QVBoxLayout, margins, spacing);
+}
+
+QWidget* Row(const QString& name, QMargins margins, int spacing) {
+    return Boxed(name, new QHBoxLayout, margins, spacing);
+}
+
+QBoxLayout& LayoutOf(QWidget& widget) {
+    return *static_cast<QBoxLayout*>(widget.layout());
+}
+
+QWidget* WithMargins(QWidget* child, QMargins margins) {
+    QWidget* wrapper = Column(QString(), margins, 0);
+    LayoutOf(*wrapper).addWidget(child);
+    return wrapper;
+}
+
+SpacedText::SpacedText(int line_height, const QStringList& classes) : line_height_(line_height) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StyleClass::Add(*this, classes);
+}
+
+void SpacedText::setText(const QString& text) {
+    text_ = text;
+    if (text.isEmpty()) {
+        // Empty, it is plain text: Qt's rich text (its HTML reader and its
+        // document layout) need not be ready for the window's first frame.
+        setTextFormat(Qt::PlainText);
+        QLabel::setText(QString());
+        return;
+    }
+    QString html = text.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    setTextFormat(Qt::RichText);
+    QLabel::setText(
+        QStringLiteral("<div style=\"line-height:%1px\">%2</div>").arg(line_height_).arg(html));
+}
+
+}  // namespace aw::Controls

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "app/window/Binder.h"
+#include "app/window/Controls.h"
+#include "core/LauncherViewModel.h"
+
+class QBoxLayout;
+class QFrame;
+class QPushButton;
+
+namespace aw {
+
+// The launcher's only window. It shows the view model and holds no launcher
+// logic: every text, every enabled or visible state and every button's action
+// comes from a bound view-model member. Beyond its layout it runs a 200 ms
+// timer that calls Tick at low priority, starts StartAsync when it opens,
+// calls Close when it closes, and lets the player pick the install folder.
+// Its look comes from the Stone sheet.
+class MainWindow final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the control tree over `model`, which must outlive the window;
+    // the timer runs from here on.
+    explicit MainWindow(LauncherViewModel& model);
+    ~MainWindow() override;
+
+    // The window's default button: an Enter key press that reaches the window
+    // unused clicks it while it is enabled.
+    QPushButton& PlayButton() const noexcept { return *play_; }
+    QPushButton& BrowseButton() const noexcept { return *browse_; }
+
+    // The folder picker that "Browse" opens: gives the chosen folder's local
+    // path, or an empty text when the player chose none. Qt's folder dialog
+    // unless replaced (tests replace it).
+    using FolderPicker = std::function<QString(QWidget& parent)>;
+    void SetFolderPicker(FolderPicker picker) { picker_ = std::move(picker); }
+
+signals:
+    // The window has closed and its view model is closed.
+    void Closed();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Opened();
+    void OnBrowse();
+
+    QWidget* BuildHeader();
+    QWidget* BuildBody();
+    QWidget* BuildBottomBar();
+    QWidget* BuildCard();
+    QWidget* BuildMainPanel();
+    QWidget* BuildStatus();
+    QWidget* BuildProgress();
+    QWidget* BuildQuestion();
+    QWidget* BuildNotes();
+    QWidget* BuildSettingsPanel();
+    QWidget* BuildFolderRow();
+    // A "wb" button with `classes` besides, running `member`'s command.
+    template <class Getter>
+    QPushButton* CommandButton(const QString& text, const Bound<Getter>& member,
+                               const QStringList& classes = {}) {
+        QPushButton* button = Controls::Button(text, classes);
+        binder_.Command(*button, member);
+        return button;
+    }
+    // Makes one answer button per action of the current prompt.
+    void ShowAnswers(QWidget& answers);
+
+    LauncherViewModel& model_;
+    Binder binder_;
+    QTimer timer_;
+    FolderPicker picker_;
+    QPushButton* play_ = nullptr;
+    QPushButton* browse_ = nullptr;
+    bool opened_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace aw

@@ -1,0 +1,213 @@
+// The launcher executable in window mode on the test's X display: a start
+// with --window --root --url installs the release, which launcher.log shows,
+// and ends with 0 when Ctrl+C closes the window; the view model's lines reach
+// standard error only with AW_LAUNCHER_LOG; a bad --url or --root is told to
+// the player in a message box and ends with 1; a start without arguments opens
+// the window too.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "WindowTesting.h"
+#include "app/window/Stone.h"
+#include "support/ChildProcess.h"
+#include "support/FakeUpdateServer.h"
+#include "support/FileText.h"
+#include "support/LauncherCopy.h"
+#include "support/ProcessProbe.h"
+#include "support/ReleaseBuilder.h"
+#include "support/TempDir.h"
+#include "support/TestPrograms.h"
+#include "updates/install/Installer.h"
+#include "updates/platform/FileSystem.h"
+
+namespace aw::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The whole X display as it shows now.
+QImage Screen() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+// The smallest rectangle that holds every pixel of `image` in `color`.
+QRect Bounds(const QImage& image, QRgb color) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] == color) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+class LauncherWindowTest : public ::testing::Test {
+protected:
+    // How a run of the launcher ended.
+    struct Ended {
+        std::optional<std::int32_t> ExitCode;
+        // The lines on standard error, without Qt's own ("qt: ", such as a
+        // notice about the test machine's session).
+        std::vector<std::string> Error;
+
+        bool Said(std::string_view start) const {
+            return std::ranges::any_of(
+                Error, [start](const std::string& line) { return line.starts_with(start); });
+        }
+    };
+
+    // The log file beside `launcher`.
+    static std::string LogPath(const LauncherCopy& launcher) {
+        return launcher.Path().substr(0, launcher.Path().rfind('/')) + "/launcher.log";
+    }
+
+    // The lines of `launcher`'s log without their time stamps ("<date>
+    // <time> <offset> ").
+    static std::vector<std::string> LogLines(const LauncherCopy& launcher) {
+        const std::string path = LogPath(launcher);
+        std::vector<std::string> lines;
+        if (!FileSystem::FileExists(path)) {
+            return lines;
+        }
+        for (std::string line : Lines(ReadText(path))) {
+            for (int field = 0; field < 3; ++field) {
+                line.erase(0, line.find(' ') + 1);
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    static bool Logged(const LauncherCopy& launcher, const std::string& wanted) {
+        return std::ranges::any_of(LogLines(launcher), [&wanted](const std::string& line) {
+            return line.starts_with(wanted);
+        });
+    }
+
+    // Starts `copy` with `args` and `variables` on a fresh log, waits until
+    // the log says `wanted` and then until `shown` holds; then Ctrl+C.
+    static Ended RunUntilLogged(
+        const LauncherCopy& copy, std::vector<std::string> args, const std::string& wanted,
+        std::map<std::string, std::string> variables = {},
+        const std::function<bool()>& shown = [] { return true; }) {
+        FileSystem::TryRemoveFile(LogPath(copy));
+        ChildProcess launcher(
+            Process::Start(copy.StartInfo(std::move(args), std::move(variables))));
+        EXPECT_TRUE(WaitUntil([&] { return Logged(copy, wanted); }, 2min)) << wanted;
+        EXPECT_TRUE(window::WaitFor(shown));
+        ::kill(launcher->Pid(), SIGINT);
+        EXPECT_TRUE(launcher->WaitForExit({}, 2min));
+        Ended ended{launcher->ExitCode(), {}};
+        for (std::string& line : Lines(launcher->StandardError())) {
+            if (!line.starts_with("qt: ")) {
+                ended.Error.push_back(std::move(line));
+            }
+        }
+        return ended;
+    }
+
+    // Publishes one release and gives the arguments of a window start that
+    // installs it into `root`.
+    std::vector<std::string> WindowStart(const std::string& root) {
+        ReleaseBuilder{
+            .Releases = {{.Version = "2025.6.1.1",
+                          .Files = {{"ashfenwarden", ReadText(TestPrograms::kFakeClient)}},
+                          .Exec = {"ashfenwarden"}}}}
+            .Build(temp_ / "server");
+        server_.emplace(temp_ / "server");
+        return {"--window", "--root", root, "--url", server_->Url()};
+    }
+
+    TempDir temp_;
+    LauncherCopy launcher_{AW_LAUNCHER_EXECUTABLE, temp_ / "launcher", temp_ / "home"};
+    std::optional<FakeUpdateServer> server_;
+};
+
+TEST_F(LauncherWindowTest, InstallsTheReleaseThroughTheWindow) {
+    const std::string root = temp_ / "root";
+    const std::vector<std::string> args = WindowStart(root);
+    EXPECT_EQ(RunUntilLogged(launcher_, args, "[Ready] ").ExitCode, 0);
+    const std::vector<std::string> log = LogLines(launcher_);
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log.front(), "launcher 1.0.5 (linux-x64) started");
+    EXPECT_TRUE(Logged(launcher_, "[Checking] Checking for updates \xC2\xB7 " + server_->Url()));
+    EXPECT_TRUE(
+        Logged(launcher_, "[Ready] Installed 2025.6.1.1 \xC2\xB7 1 added, 0 replaced, 0 removed"));
+    EXPECT_EQ(Installer::ReadInstalled(root + "/client")->Version, "2025.6.1.1");
+}
+
+// A start without arguments opens the window too. Under a name that is not
+// the launcher's, the build does no first-run install of itself: it works on
+// the install folder beside it.
+TEST_F(LauncherWindowTest, AStartWithoutArgumentsOpensTheWindow) {
+    const LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", temp_ / "home",
+                             "ashfen-test-build");
+    EXPECT_EQ(RunUntilLogged(other, {}, "[Checking] ").ExitCode, 0);
+    EXPECT_EQ(LogLines(other).front(), "launcher 1.0.5 (linux-x64) started");
+    EXPECT_FALSE(FileSystem::DirectoryExists(temp_ / "home/.local"));
+}
+
+// The launcher's own lines always reach standard error; the view model's
+// states, questions and answers only when AW_LAUNCHER_LOG is not empty.
+TEST_F(LauncherWindowTest, TheViewModelsLinesReachStandardErrorOnlyWhenAsked) {
+    const std::vector<std::string> args = WindowStart(temp_ / "root");
+    struct Row {
+        std::map<std::string, std::string> Variables;
+        bool Echoed;
+    };
+    for (const Row& row : {Row{{}, false}, Row{{{"AW_LAUNCHER_LOG", ""}}, false},
+                           Row{{{"AW_LAUNCHER_LOG", "1"}}, true}}) {
+        const Ended ended = RunUntilLogged(launcher_, args, "[Ready] ", row.Variables);
+        SCOPED_TRACE(row.Echoed);
+        EXPECT_EQ(ended.ExitCode, 0);
+        ASSERT_FALSE(ended.Error.empty());
+        EXPECT_EQ(ended.Error.front(), "launcher 1.0.5 (linux-x64) started");
+        EXPECT_EQ(ended.Said("[Checking] Checking for updates"), row.Echoed);
+        EXPECT_EQ(ended.Said("[Ready] "), row.Echoed);
+    }
+}
+
+// A refused --url or --root: the reason is logged, and shown in a message
+// box (in the Stone colours) that Ctrl+C closes; nothing is installed.
+TEST_F(LauncherWindowTest, ABadUrlOrRootIsToldToThePlayerAndEndsWithOne) {
+    const QRgb box_background = QColor::fromRgba(Stone::kBg).rgb();
+    struct Row {
+        std::vector<std::string> Args;
+        std::string Reason, Shot;
+    };
+    for (const Row& row : {Row{{"--window", "--root", temp_ / "root", "--url", "nope"},
+                               "--url nope: not an absolute http(s) URL",
+                               "launcher-bad-url"},
+                           Row{{"--window", "--root", "", "--url", "http://127.0.0.1:9/"},
+                               "--root \"\": the install folder is empty",
+                               "launcher-bad-root"}}) {
+        SCOPED_TRACE(row.Shot);
+        QImage screen;
+        const Ended ended = RunUntilLogged(launcher_, row.Args, row.Reason, {}, [&] {
+            screen = Screen();
+            return !Bounds(screen, box_background).isEmpty();
+        });
+        EXPECT_EQ(ended.ExitCode, 1);
+        EXPECT_EQ(ended.Error,
+                  (std::vector<std::string>{"launcher 1.0.5 (linux-x64) started", row.Reason}));
+        window::Keep(screen.copy(Bounds(screen, box_background)), row.Shot);
+    }
+    EXPECT_FALSE(FileSystem::DirectoryExists(temp_ / "root"));
+}
+
+}  // namespace
+}  // namespace aw::test
