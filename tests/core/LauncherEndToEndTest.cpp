@@ -13,6 +13,7 @@
 #include "support/FakeUpdateServer.h"
 #include "support/FileText.h"
 #include "support/ReleaseBuilder.h"
+#include "support/SampleRelease.h"
 #include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
@@ -26,27 +27,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kV1 = "2025.6.1.1";
-constexpr const char* kV2 = "2025.6.2.1";
+constexpr const char* kV1 = test::kSampleV1;
+constexpr const char* kV2 = test::kSampleV2;
 
 // Release 1 or 2: the fake client, a world that the second release patches,
 // an intro that it drops and notes that it adds.
 test::ReleaseInput Release(int number) {
-    test::ReleaseInput release{.Version = number == 1 ? kV1 : kV2};
-    std::string world(40000, '\0');
-    for (std::size_t i = 0; i < world.size(); ++i) {
-        world[i] = static_cast<char>((i * 7919) % 251);
-    }
-    if (number == 1) {
-        release.Files["data/intro.txt"] = "the fens are quiet\n";
-    } else {
-        world.replace(20000, 8, "changed!");
-        release.Files["data/notes.txt"] = "the warden arrives\n";
+    test::ReleaseInput release =
+        test::SampleRelease(number, test::ReadText(test::TestPrograms::kFakeClient));
+    if (number == 2) {
         release.Notes = "## The warden\n- arrives\n";
     }
-    release.Files["data/world.pak"] = world;
-    release.Files["ashfenwarden"] = test::ReadText(test::TestPrograms::kFakeClient);
-    release.Exec = {"ashfenwarden"};
     return release;
 }
 

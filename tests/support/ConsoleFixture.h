@@ -13,6 +13,7 @@
 #include "support/FakeUpdateServer.h"
 #include "support/LauncherFixture.h"
 #include "support/ReleaseBuilder.h"
+#include "support/SampleRelease.h"
 #include "updates/format/Format.h"
 #include "updates/format/UpdatePlan.h"
 #include "updates/install/Installer.h"
@@ -29,30 +30,16 @@ namespace aw::test {
 // the first release to the second.
 class ConsoleFixture : public LauncherFixture {
 protected:
-    static constexpr std::string_view kV1 = "2025.6.1.1";
-    static constexpr std::string_view kV2 = "2025.6.2.1";
+    static constexpr std::string_view kV1 = kSampleV1;
+    static constexpr std::string_view kV2 = kSampleV2;
 
     // Release 1 or 2 of the client. The second changes some bytes of the
     // world (a patch), drops the intro and adds notes.
     static ReleaseInput Release(int number) {
-        ReleaseInput release{.Version = std::string(number == 1 ? kV1 : kV2)};
-        std::string world(40000, '\0');
-        for (std::size_t i = 0; i < world.size(); ++i) {
-            world[i] = static_cast<char>((i * 7919) % 251);
-        }
-        if (number == 1) {
-            release.Files["data/intro.txt"] = "the fens are quiet\n";
-        } else {
-            world.replace(20000, 8, "changed!");
-            release.Files["data/notes.txt"] = "the warden arrives\n";
-        }
-        release.Files["data/world.pak"] = world;
-        release.Files["ashfenwarden"] =
-            "#!/bin/sh\n"
-            "[ -z \"$AW_TEST_CLIENT_ENV\" ] || env >\"$AW_TEST_CLIENT_ENV\"\n"
-            "exit ${AW_TEST_CLIENT_EXIT:-0}\n";
-        release.Exec = {"ashfenwarden"};
-        return release;
+        return SampleRelease(number,
+                             "#!/bin/sh\n"
+                             "[ -z \"$AW_TEST_CLIENT_ENV\" ] || env >\"$AW_TEST_CLIENT_ENV\"\n"
+                             "exit ${AW_TEST_CLIENT_EXIT:-0}\n");
     }
 
     // Builds `builder`'s tree into "server" (in place of what was there) and
