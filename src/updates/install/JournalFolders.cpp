@@ -1,5 +1,6 @@
 #include "updates/install/JournalFolders.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -56,34 +57,44 @@ OwnFolders Own(const std::string& folder, const std::string& journal_path, const
                            "\" is not a kind of change this launcher makes");
 }
 
-// True when a symbolic link or junction stands at `full` or at a folder
-// above it below `root`, both given as Resolver prefixes: what is reached
-// through one may lie anywhere.
-bool LinkOnTheWay(const std::string& root, const std::string& full) {
+// True when a symbolic link or junction stands at `full` (a Resolver prefix)
+// or at one of the `depth` - 1 folders above it: what is reached through one
+// may lie anywhere.
+bool LinkOnTheWay(const std::string& full, std::size_t depth) {
     const char separator = FileSystem::Separator();
-    for (std::size_t end = full.find(separator, root.size()); end != std::string::npos;
-         end = full.find(separator, end + 1)) {
+    for (std::size_t end = full.size() - 1; depth > 0; --depth) {
         if (FileSystem::ReadLink(full.substr(0, end))) {
             return true;
         }
+        end = full.rfind(separator, end - 1);
     }
     return false;
 }
 
-void RequireOwn(const std::string& folder, const std::string& journal_path,
-                const std::string& named, const std::optional<std::string>& own, bool fold_case) {
+// Whether `named` is the folder `own` of the client folder `folder`, reached
+// from there through real folders only. Where case is folded, both spellings
+// are walked: a folder of another case could still be another folder there.
+bool IsOwn(const std::string& folder, const std::string& named, const std::string& own,
+           bool fold_case) {
     const std::string root = PathRules::Resolver(folder).Prefix();
     const std::string given = PathRules::Resolver(named).Prefix();
-    if (own) {
-        const std::string expected = PathRules::Resolver(*own).Prefix();
-        const bool same =
-            fold_case ? Unicode::EqualsIgnoreCase(given, expected) : given == expected;
-        if (same && !LinkOnTheWay(root, expected)) {
-            return;
-        }
+    const std::string expected = PathRules::Resolver(own).Prefix();
+    if (given != expected && !(fold_case && Unicode::EqualsIgnoreCase(given, expected))) {
+        return false;
     }
-    throw InvalidDataError(journal_path + ": the folder " + Unicode::Printable(named) +
-                           " is not one of this client folder's own");
+    // No character folds into a separator, so both have as many folders.
+    const auto depth = static_cast<std::size_t>(
+        std::count(expected.begin() + static_cast<std::ptrdiff_t>(root.size()), expected.end(),
+                   FileSystem::Separator()));
+    return !LinkOnTheWay(expected, depth) && (given == expected || !LinkOnTheWay(given, depth));
+}
+
+void RequireOwn(const std::string& folder, const std::string& journal_path,
+                const std::string& named, const std::optional<std::string>& own, bool fold_case) {
+    if (!own || !IsOwn(folder, named, *own, fold_case)) {
+        throw InvalidDataError(journal_path + ": the folder " + Unicode::Printable(named) +
+                               " is not one of this client folder's own");
+    }
 }
 
 // PathRules::Check with the journal named in its message.

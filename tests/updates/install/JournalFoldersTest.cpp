@@ -233,6 +233,15 @@ TEST(JournalFoldersRequireTest, FoldsCaseOnlyWhereTheFileSystemDoes) {
     ExpectThrows<InvalidDataError>(
         [&] { JournalFolders::Require(folder, "journal.json", journal, false); },
         "journal.json: " + NotOwn(journal.Source));
+
+    // A folder that only the spelling's case tells apart can still be a
+    // link of its own.
+    FileSystem::CreateDirectories(temp / "elsewhere");
+    FileSystem::CreateDirectories(folder);
+    FileSystem::CreateSymlink(temp / "elsewhere", folder + "/.AW");
+    ExpectThrows<InvalidDataError>(
+        [&] { JournalFolders::Require(folder, "journal.json", journal, true); },
+        "journal.json: " + NotOwn(journal.Source));
 }
 
 }  // namespace
