@@ -189,7 +189,10 @@ public:
     // Finishes a change that was cut off: replays journal.json from its
     // first step and logs "finishing the interrupted <kind> to <version>".
     // False, with nothing logged, when there is no journal. Throws what
-    // ReadJournal and Execute throw; the journal then stays.
+    // ReadJournal and Execute throw, and, before anything is logged or
+    // moved, JournalFolders::Require's InvalidDataError for a journal whose
+    // folders are not the ones the engine makes in `folder` for its kind or
+    // whose paths break the path rules; the journal then stays.
     bool Recover(const std::string& folder);
 
     // Restores the release before the installed one from its backup through

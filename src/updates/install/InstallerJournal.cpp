@@ -8,6 +8,7 @@
 #include "updates/format/ReleaseVersion.h"
 #include "updates/install/Installer.h"
 #include "updates/install/JournalAccess.h"
+#include "updates/install/JournalFolders.h"
 #include "updates/install/JournalPaths.h"
 #include "updates/install/StepHook.h"
 #include "updates/platform/FileSystem.h"
@@ -285,6 +286,9 @@ bool Installer::Recover(const std::string& folder) {
 std::optional<Journal> Installer::FinishInterrupted(const std::string& folder) {
     std::optional<Journal> journal = ReadJournal(folder);
     if (journal) {
+        // A journal that is not the engine's own stays as it is, for a person
+        // to look at: nothing it names is moved.
+        JournalFolders::Require(folder, JournalPath(folder), *journal, WindowsRules());
         Log("finishing the interrupted " + journal->Kind + " to " + journal->To);
         Execute(folder, *journal);
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "updates/base/Decimal.h"
@@ -16,11 +17,17 @@ namespace aw::PathRules {
 namespace {
 
 // Names that Windows opens as devices whatever the extension. COM0, LPT0 and
-// longer numbers are ordinary names there.
-constexpr std::array<std::string_view, 24> kDeviceNames = {
-    "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM1", "COM2",
-    "COM3", "COM4", "COM5", "COM6", "COM7",   "COM8",    "COM9", "LPT1",
-    "LPT2", "LPT3", "LPT4", "LPT5", "LPT6",   "LPT7",    "LPT8", "LPT9"};
+// longer numbers are ordinary names there; the superscript digits one to
+// three (U+00B9, U+00B2, U+00B3) are read as the digits they stand for.
+constexpr std::array<std::string_view, 30> kDeviceNames = {
+    "CON",       "PRN",       "AUX",  "NUL",       "CONIN$",    "CONOUT$",  "COM1", "COM2",
+    "COM3",      "COM4",      "COM5", "COM6",      "COM7",      "COM8",     "COM9", "COM\u00B9",
+    "COM\u00B2", "COM\u00B3", "LPT1", "LPT2",      "LPT3",      "LPT4",     "LPT5", "LPT6",
+    "LPT7",      "LPT8",      "LPT9", "LPT\u00B9", "LPT\u00B2", "LPT\u00B3"};
+
+// The engine's state folder in every client folder: its journal, installed
+// state and login live there, so no release may name a file inside it.
+constexpr std::string_view kStateFolder = ".aw";
 
 bool IsDeviceName(std::string_view name) {
     using Keys = std::unordered_set<std::string, detail::TextHash, std::equal_to<>>;
@@ -77,6 +84,15 @@ std::optional<std::string> SegmentProblem(std::string_view segment) {
     name = name.substr(0, name.find_last_not_of(' ') + 1);
     if (!name.empty() && IsDeviceName(name)) {
         return "the device name '" + std::string(name) + "'";
+    }
+    return std::nullopt;
+}
+
+// The state folder is compared as the case-insensitive file systems compare
+// names, so that ".AW" cannot reach it on any of them.
+std::optional<std::string> StateFolderProblem(std::string_view first_segment) {
+    if (Unicode::EqualsIgnoreCase(first_segment, kStateFolder)) {
+        return "the launcher's state folder '" + std::string(first_segment) + "'";
     }
     return std::nullopt;
 }
@@ -139,7 +155,15 @@ std::optional<std::string> ProblemBeneath(std::string_view path, const AcceptedF
     if (path.front() == '/') {
         return "an absolute path";
     }
-    return FirstSegmentProblem(rest, SegmentProblem);
+    // An accepted folder part already has a first segment of its own.
+    bool first = folder.Text.empty();
+    return FirstSegmentProblem(rest, [&](std::string_view segment) {
+        auto problem = SegmentProblem(segment);
+        if (!problem && std::exchange(first, false)) {
+            problem = StateFolderProblem(segment);
+        }
+        return problem;
+    });
 }
 
 // The case keys of many paths, kept in one buffer rather than a string each.

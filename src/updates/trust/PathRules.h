@@ -27,7 +27,9 @@ inline constexpr std::size_t kMaxLength = 240;
 // "the character '<c>'" (the first offending character), "an absolute path",
 // then per segment in order: "an empty segment", "a '.' segment" or
 // "a '..' segment", "a segment ending in a dot or a space",
-// "the device name '<name>'". Throws nothing.
+// "the device name '<name>'", and after those for the first segment, "the
+// launcher's state folder '<segment>'" when it is ".aw" in any case. Throws
+// nothing.
 std::optional<std::string> Problem(std::string_view path);
 
 // Throws InvalidDataError `refused path "<path>": <reason>` when Problem gives

@@ -40,7 +40,10 @@ protected:
 };
 
 TEST_F(JournalRunTest, AnInstallStepWithNeitherFileFailsAndTheJournalStays) {
-    const Journal journal = With({{"install", "b.txt", std::nullopt}});
+    Journal journal = With({{"install", "b.txt", std::nullopt}});
+    // Recover finishes only a journal whose folders are the engine's own.
+    journal.Source = Installer::StagingRoot(client_) + "/" + kV2 + "/files";
+    journal.Backup = Backup(kV1);
 
     ExpectThrows<InvalidDataError>([&] { installer_->Run(client_, journal); },
                                    "b.txt: neither the new file nor the installed one is there");

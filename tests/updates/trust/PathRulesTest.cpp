@@ -129,6 +129,39 @@ TEST(PathRulesTest, ProblemRefusesDeviceNamesWhateverTheExtension) {
         {"LPT0", std::nullopt},
         {"COM10", std::nullopt},
         {".con", std::nullopt},
+        // Windows reads the superscript digits one to three as digits.
+        {"COM\xC2\xB9", "the device name 'COM\xC2\xB9'"},
+        {"dir/com\xC2\xB2.txt", "the device name 'com\xC2\xB2'"},
+        {"Com\xC2\xB3 .log", "the device name 'Com\xC2\xB3'"},
+        {"LPT\xC2\xB9", "the device name 'LPT\xC2\xB9'"},
+        {"a/lpt\xC2\xB2/b", "the device name 'lpt\xC2\xB2'"},
+        {"lPt\xC2\xB3.x", "the device name 'lPt\xC2\xB3'"},
+        {"COM\xE2\x81\xB4", std::nullopt},  // U+2074, superscript four
+        {"LPT\xE2\x81\xB0", std::nullopt},  // U+2070, superscript zero
+        {"COM\xC2\xB9\xC2\xB9", std::nullopt},
+    });
+}
+
+// The engine keeps its journal, installed state and login in ".aw"; a
+// release may not name anything there, in any case, but may elsewhere.
+TEST(PathRulesTest, ProblemRefusesTheStateFolderAsFirstSegment) {
+    ExpectProblems({
+        {".aw", "the launcher's state folder '.aw'"},
+        {".aw/journal.json", "the launcher's state folder '.aw'"},
+        {".AW/installed.json", "the launcher's state folder '.AW'"},
+        {".Aw/x/y", "the launcher's state folder '.Aw'"},
+        {".aw/../x", "the launcher's state folder '.aw'"},
+        {".aw//x", "the launcher's state folder '.aw'"},
+        {".aw*/x", "the character '*'"},
+        {".aw./x", "a segment ending in a dot or a space"},
+        {".aw /x", "a segment ending in a dot or a space"},
+        {"a/../.aw/x", "a '..' segment"},
+        {"a/.aw/x", std::nullopt},
+        {"a/.aw", std::nullopt},
+        {".aw.txt", std::nullopt},
+        {".awx/login.json", std::nullopt},
+        {"aw/x", std::nullopt},
+        {" .aw/x", std::nullopt},
     });
 }
 
@@ -194,6 +227,9 @@ TEST(PathRulesTest, CheckSetJudgesEveryPathOfAFolderInFull) {
         {{"a/b/c", "a/b/d", "A/B"}, "refused path \"a/b/c\": \"A/B\" is a file"},
         {{"a/b/c", "a/b/d", "a/b/d/e"}, "refused path \"a/b/d/e\": \"a/b/d\" is a file"},
         {{"a/b/c", "a/B/C"}, "refused paths \"a/b/c\" and \"a/B/C\": they differ only by case"},
+        // A path outside a folder judged before starts with a first segment.
+        {{"a/b/c", ".aw/x"}, "refused path \".aw/x\": the launcher's state folder '.aw'"},
+        {{".x/a", ".x/b", ".AW"}, "refused path \".AW\": the launcher's state folder '.AW'"},
     };
     for (const SetCase& test : cases) {
         SCOPED_TRACE(test.message);

@@ -1,0 +1,248 @@
+#include "updates/install/JournalFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "JournalFixture.h"
+#include "support/ExpectThrows.h"
+#include "updates/base/Errors.h"
+#include "updates/install/FolderLock.h"
+#include "updates/trust/Sha256.h"
+
+namespace aw::test {
+namespace {
+
+// An update from kV1 to kV2 cut off before its one step, in any client
+// folder of the temporary folder, next to a folder of foreign files.
+class JournalFoldersTest : public JournalTest {
+protected:
+    void SetUp() override {
+        installer_ =
+            MakeInstaller(std::make_shared<HttpSource>(*Url::Parse("http://127.0.0.1:1/")));
+        WriteText(outside_ + "/files/a.txt", "foreign");
+        WriteText(outside_ + "/x", "foreign");
+    }
+
+    static std::string Staging(const std::string& folder) {
+        return Installer::StagingRoot(folder) + "/" + kV2 + "/files";
+    }
+
+    static std::string BackupOf(const std::string& folder) {
+        return Installer::BackupRoot(folder) + "/" + kV1;
+    }
+
+    // The client's files, the staged release, the lock file that every
+    // entry point takes, and the journal the update wrote.
+    Journal Prepare(const std::string& folder) const {
+        WriteText(folder + "/a.txt", "installed");
+        WriteText(Staging(folder) + "/a.txt", "new");
+        FileSystem::CreateDirectories(BackupOf(folder));
+        FolderLock::Take(folder).Dispose();
+        FileMap files;
+        files.emplace("a.txt", FileEntry{3, Sha256Hex(AsBytes("new")), 1, std::nullopt,
+                                         std::nullopt, std::nullopt, std::nullopt});
+        return Journal{1,
+                       "update",
+                       kV1,
+                       kV2,
+                       Staging(folder),
+                       BackupOf(folder),
+                       std::vector<JournalStep>{{"install", "a.txt", std::nullopt}},
+                       InstalledState{1, kV2, 2, "linux-x64", {}, files, kV1},
+                       std::nullopt};
+    }
+
+    static void Plant(const std::string& folder, const Journal& journal) {
+        FileSystem::WriteAllBytes(Installer::JournalPath(folder), Format::Write(journal));
+    }
+
+    // Moves the folder at `path` out of the client folder and leaves a link
+    // to it in its place.
+    void LinkOut(const std::string& path, const std::string& name) const {
+        const std::string moved = outside_ + "/" + name;
+        FileSystem::Move(path, moved, false);
+        FileSystem::CreateSymlink(moved, path);
+    }
+
+    const std::string outside_ = temp_ / "outside";
+};
+
+TEST_F(JournalFoldersTest, TheEnginesOwnJournalIsFinished) {
+    Plant(client_, Prepare(client_));
+
+    EXPECT_TRUE(installer_->Recover(client_));
+
+    EXPECT_EQ(Text(client_ + "/a.txt"), "new");
+    EXPECT_EQ(Text(BackupOf(client_) + "/a.txt"), "installed");
+    EXPECT_FALSE(FileSystem::EntryExists(Installer::JournalPath(client_)));
+}
+
+// What a planted journal changes; gives the reason the refusal names after
+// the journal's path.
+struct PlantedCase {
+    const char* what;
+    std::function<std::string(const std::string& folder, Journal& journal)> plant;
+};
+
+std::string NotOwn(const std::string& named) {
+    return "the folder " + named + " is not one of this client folder's own";
+}
+
+TEST_F(JournalFoldersTest, APlantedJournalIsRefusedAndNothingMoves) {
+    const std::string other = temp_ / "other";
+    Prepare(other);
+    const PlantedCase cases[] = {
+        {"backup outside the folder",
+         [&](const std::string&, Journal& journal) { return NotOwn(journal.Backup = outside_); }},
+        {"source outside the folder",
+         [&](const std::string&, Journal& journal) {
+             return NotOwn(journal.Source = outside_ + "/files");
+         }},
+        {"source that leaves the folder through '..'",
+         [&](const std::string& folder, Journal& journal) {
+             return NotOwn(journal.Source = Staging(folder) + "/../../../../../outside/files");
+         }},
+        {"another client folder's staging",
+         [&](const std::string&, Journal& journal) {
+             return NotOwn(journal.Source = Staging(other));
+         }},
+        {"another client folder's backup",
+         [&](const std::string&, Journal& journal) {
+             return NotOwn(journal.Backup = BackupOf(other));
+         }},
+        {"the client folder itself as the backup",
+         [&](const std::string& folder, Journal& journal) {
+             return NotOwn(journal.Backup = folder);
+         }},
+        {"the backup of a release the update does not come from",
+         [&](const std::string& folder, Journal& journal) {
+             return NotOwn(journal.Backup = Installer::BackupRoot(folder) + "/" + kV3);
+         }},
+        {"a fresh install's backup for an update",
+         [&](const std::string& folder, Journal& journal) {
+             return NotOwn(journal.Backup = Installer::BackupRoot(folder) + "/before-install");
+         }},
+        {"a version that is no single name",
+         [&](const std::string& folder, Journal& journal) {
+             journal.To = "../" + std::string(kV2);
+             return NotOwn(journal.Source =
+                               Installer::StagingRoot(folder) + "/../" + kV2 + "/files");
+         }},
+        {"an update's folders in a rollback",
+         [&](const std::string&, Journal& journal) {
+             journal.Kind = "rollback";
+             return NotOwn(journal.Source);
+         }},
+        {"the staging folder's case changed where case counts",
+         [&](const std::string& folder, Journal& journal) {
+             return NotOwn(journal.Source = folder + "/.AW/staging/" + kV2 + "/files");
+         }},
+        {"the staging root a link out of the folder",
+         [&](const std::string& folder, Journal& journal) {
+             LinkOut(Installer::StagingRoot(folder), "staging");
+             return NotOwn(journal.Source);
+         }},
+        {"the state folder a link out of the folder",
+         [&](const std::string& folder, Journal& journal) {
+             LinkOut(folder + "/.aw", "state");
+             return NotOwn(journal.Source);
+         }},
+        {"the backup folder itself a link",
+         [&](const std::string& folder, Journal& journal) {
+             LinkOut(BackupOf(folder), "backup");
+             return NotOwn(journal.Backup);
+         }},
+        {"a kind of change the engine never makes",
+         [&](const std::string&, Journal& journal) {
+             journal.Kind = "copy";
+             return std::string("\"copy\" is not a kind of change this launcher makes");
+         }},
+        {"'..' in a step",
+         [&](const std::string&, Journal& journal) {
+             journal.Steps->push_back({"install", "../outside/x", std::nullopt});
+             return std::string("refused path \"../outside/x\": a '..' segment");
+         }},
+        {"an absolute step path",
+         [&](const std::string&, Journal& journal) {
+             journal.Steps->push_back({"backup", outside_ + "/x", std::nullopt});
+             return "refused path \"" + outside_ + "/x\": an absolute path";
+         }},
+        {"a step on the state folder",
+         [&](const std::string&, Journal& journal) {
+             journal.Steps->push_back({"install", ".aw/installed.json", std::nullopt});
+             return std::string(
+                 "refused path \".aw/installed.json\": the launcher's state folder '.aw'");
+         }},
+        {"a link step out of the client folder",
+         [&](const std::string&, Journal& journal) {
+             journal.Steps->push_back({"link", "d/l", "../../outside/x"});
+             return std::string("refused link \"d/l\": a link target outside the release");
+         }},
+        {"a link step to an absolute target",
+         [&](const std::string&, Journal& journal) {
+             journal.Steps->push_back({"link", "l", outside_ + "/x"});
+             return std::string("refused link \"l\": an absolute or non-portable link target");
+         }},
+        {"a file of the state outside the folder",
+         [&](const std::string&, Journal& journal) {
+             journal.State->Files->emplace("../x", journal.State->Files->at("a.txt"));
+             return std::string("refused path \"../x\": a '..' segment");
+         }},
+    };
+    int number = 0;
+    for (const PlantedCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::string folder = temp_ / ("client-" + std::to_string(++number));
+        Journal journal = Prepare(folder);
+        const std::string message =
+            Installer::JournalPath(folder) + ": " + test.plant(folder, journal);
+        Plant(folder, journal);
+        const auto before = Snapshot(temp_.Path());
+
+        // Opening the folder, a rollback and a repair all finish a journal
+        // first.
+        ExpectThrows<InvalidDataError>([&] { installer_->Recover(folder); }, message);
+        ExpectThrows<InvalidDataError>([&] { installer_->Rollback(folder); }, message);
+        ExpectThrows<InvalidDataError>(
+            [&] { installer_->RepairAsync(folder, {}, std::stop_token()); }, message);
+
+        EXPECT_EQ(Snapshot(temp_.Path()), before) << "nothing moved; the journal stays";
+    }
+    EXPECT_TRUE(log_.empty());
+}
+
+// Windows folds the case of names: the folder is the engine's own however
+// its path is spelled there.
+TEST(JournalFoldersRequireTest, FoldsCaseOnlyWhereTheFileSystemDoes) {
+    const TempDir temp;
+    const std::string folder = temp / "client";
+    const Journal journal{1,
+                          "repair",
+                          kV1,
+                          kV1,
+                          folder + "/.AW/Staging/REPAIR/files",
+                          Installer::BackupRoot(folder) + "/repair",
+                          std::vector<JournalStep>{},
+                          InstalledState{1, kV1, 1, "win-x64", {}, FileMap{}, std::nullopt},
+                          std::nullopt};
+
+    EXPECT_NO_THROW(JournalFolders::Require(folder, "journal.json", journal, true));
+    ExpectThrows<InvalidDataError>(
+        [&] { JournalFolders::Require(folder, "journal.json", journal, false); },
+        "journal.json: " + NotOwn(journal.Source));
+
+    // A folder that only the spelling's case tells apart can still be a
+    // link of its own.
+    FileSystem::CreateDirectories(temp / "elsewhere");
+    FileSystem::CreateDirectories(folder);
+    FileSystem::CreateSymlink(temp / "elsewhere", folder + "/.AW");
+    ExpectThrows<InvalidDataError>(
+        [&] { JournalFolders::Require(folder, "journal.json", journal, true); },
+        "journal.json: " + NotOwn(journal.Source));
+}
+
+}  // namespace
+}  // namespace aw::test
