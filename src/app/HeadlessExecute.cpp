@@ -4,6 +4,7 @@
 #include "app/Setup.h"
 #include "updates/base/Decimal.h"
 #include "updates/base/Errors.h"
+#include "updates/install/InstallFolder.h"
 #include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
 
@@ -46,11 +47,11 @@ int Run(std::span<const std::string> args, const Options& options, const std::st
         return InstallLauncherPack(*pack, args);
     }
     if (options.contains("version")) {
-        Say(program.Version());
+        Say(program.SaidVersion());
         return kExitDone;
     }
     // Also judges "--root" for the install.
-    const std::string client_folder = FileSystem::Join(program.InstallRoot(options), "client");
+    const std::string client_folder = InstallFolder::ClientFolder(program.InstallRoot(options));
     const std::chrono::seconds watch = WatchTime(options);
     if (options.contains("install")) {
         return Install(options);

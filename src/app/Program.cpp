@@ -7,6 +7,7 @@
 #include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 #include "updates/format/LauncherVersion.h"
+#include "updates/launch/BuildVersionText.h"
 #include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
 
@@ -45,6 +46,10 @@ Program::Program(std::string platform, std::string version, std::optional<std::s
 Program Program::OfThisProcess(std::optional<std::string> updated) {
     return Program(std::string(BuildSettings::Platform), LauncherVersion::Of(BuildVersion()),
                    std::move(updated), ThisExecutable::Path());
+}
+
+std::string Program::SaidVersion() const {
+    return BuildVersionText::Of(version_, BuildSettings::UsesDevelopmentKey);
 }
 
 const Program& Program::Current() {

@@ -41,6 +41,10 @@ public:
     const std::string& Platform() const noexcept { return platform_; }
     // The launcher's version text, three numbers ("1.0.5").
     const std::string& Version() const noexcept { return version_; }
+    // The version as the launcher says it for "--version" and in its first
+    // log line: Version, followed by " (development key)" in a build that
+    // trusts the development key (BuildVersionText).
+    std::string SaidVersion() const;
     // The version this process was just updated to, or "local" after a local
     // launcher pack; none when it was not updated.
     const std::optional<std::string>& Updated() const noexcept { return updated_; }

@@ -5,6 +5,7 @@
 #include "app/Headless.h"
 #include "app/Program.h"
 #include "updates/base/Errors.h"
+#include "updates/install/InstallFolder.h"
 #include "updates/launch/FirstRun.h"
 #include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
@@ -58,7 +59,7 @@ std::int32_t FromConsole(const std::string& exe, const std::optional<std::string
     // own, so that the launcher there, started from its shortcut with no
     // arguments, stays where it was put instead of installing itself into
     // the per-user folder. A downloaded build never has one beside it.
-    FileSystem::CreateDirectories(FileSystem::Join(plan.Folder, "client"));
+    FileSystem::CreateDirectories(InstallFolder::ClientFolder(plan.Folder));
     Headless::Say("installed launcher: " + installed);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/RunBlocking.h"
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
+#include "updates/install/InstallFolder.h"
 #include "updates/launch/RunningClients.h"
 #include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
@@ -49,7 +50,7 @@ InstallerBackend::InstallerBackend(IDispatcher& dispatcher, std::shared_ptr<IRel
           std::make_shared<Installer>(source_, platform_, std::move(trusted_keys), log_, 8)) {}
 
 std::string InstallerBackend::Client() const {
-    return FileSystem::Join(root_, "client");
+    return InstallFolder::ClientFolder(root_);
 }
 
 std::unique_ptr<ILauncherBackend::FolderHold> InstallerBackend::OpenFolder() {

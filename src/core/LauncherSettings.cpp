@@ -3,6 +3,7 @@
 #include "core/SettingsJson.h"
 #include "updates/base/Errors.h"
 #include "updates/base/Unicode.h"
+#include "updates/install/InstallFolder.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw {
@@ -40,18 +41,13 @@ bool IsFullyQualified(std::string_view path, std::string_view platform) {
 
 // A path the system will not look into is no proof of a checkout; whatever
 // later uses the folder meets the real error and reports it.
-bool Exists(const std::string& path) {
+bool IsGitCheckout(std::string_view folder) {
     try {
-        return FileSystem::EntryExists(path);
+        return InstallFolder::IsGitCheckout(folder);
     } catch (const IoError&) {
     } catch (const AccessDeniedError&) {
     }
     return false;
-}
-
-bool IsGitCheckout(std::string_view folder) {
-    return Exists(FileSystem::Join(FileSystem::Join(folder, "client"), ".git")) ||
-           Exists(FileSystem::Join(folder, ".git"));
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(LauncherPackTest, ARestartedLauncherPrintsItsVersion) {
     ASSERT_TRUE(shell->WaitForExit());
     EXPECT_EQ(shell->ExitCode(), 0);
     const std::string expected =
-        "installed 1 launcher files from " + pack + "; restarting\n1.0.5\n";
+        "installed 1 launcher files from " + pack + "; restarting\n" + test::SaidVersion("1.0.5") + "\n";
     EXPECT_TRUE(test::WaitUntil([&] {
         return FileSystem::FileLength(output) == static_cast<std::int64_t>(expected.size());
     }));
@@ -101,7 +101,7 @@ TEST_F(LauncherPackTest, AMissingOrDamagedPackFailsAndKeepsTheLauncher) {
         EXPECT_EQ(result.ExitCode, 1) << pack;
         ASSERT_EQ(Lines(result.Output).size(), 1u) << result.Output;
         EXPECT_TRUE(Lines(result.Output)[0].starts_with("failed: ")) << result.Output;
-        EXPECT_EQ(launcher_.Run({"--version"}).Output, "1.0.5\n");
+        EXPECT_EQ(launcher_.Run({"--version"}).Output, test::SaidVersion("1.0.5") + "\n");
     }
 }
 

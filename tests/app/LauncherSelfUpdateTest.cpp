@@ -64,7 +64,7 @@ TEST_F(LauncherSelfUpdateTest, ANewerBuildIsSwappedInAndRestartedWithTheSameArgu
 TEST_F(LauncherSelfUpdateTest, NoSelfUpdateLeavesTheLauncherAlone) {
     launcher_.Run({"--root", root_, "--url", server_->Url(), "--no-self-update", "--no-start"});
     EXPECT_TRUE(server_->RequestsFor("launcher/1.0.6/linux-x64.tar.zst").empty());
-    EXPECT_EQ(launcher_.Run({"--version"}).Output, "1.0.5\n");
+    EXPECT_EQ(launcher_.Run({"--version"}).Output, test::SaidVersion("1.0.5") + "\n");
 }
 
 TEST_F(LauncherSelfUpdateTest, ACopyUnderAnotherNameNeverUpdatesItself) {

@@ -58,7 +58,7 @@ TEST_F(LauncherStartTest, VersionPrintsOnlyTheVersionWhateverElseIsAsked) {
           {"--install", "--version", "--url", "ftp://nowhere/", "--rollback"}}) {
         const test::LauncherResult result = launcher_.Run(args);
         EXPECT_EQ(result.ExitCode, 0);
-        EXPECT_EQ(result.Output, std::string(BuildSettings::LauncherVersion) + "\n");
+        EXPECT_EQ(result.Output, test::SaidVersion(BuildSettings::LauncherVersion) + "\n");
     }
 }
 

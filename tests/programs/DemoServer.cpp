@@ -5,9 +5,12 @@
 // after a moment and sends the release's data at a walking pace, so that a
 // window shows its check and its download for a while.
 //   aw_demo_server <state folder> [--slow]
+//   aw_demo_server --help
 #include <signal.h>
 
 #include <iostream>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -91,17 +94,59 @@ void Serve(const std::string& state, bool slow) {
     sigwait(&stop, &signal);
 }
 
+constexpr std::string_view kUsage = "usage: aw_demo_server <state folder> [--slow]\n";
+
+// What the command line asks for.
+struct Arguments {
+    std::string State;
+    bool Slow = false;
+};
+
+// The arguments after the program's name, or none after telling the usage:
+// `exit_code` is then 0 for "--help" or "-h", 2 for a usage error. A state
+// folder whose name starts with '-' is given as "./-name", so that no option
+// is ever taken for a folder to make.
+std::optional<Arguments> Parse(std::span<char* const> args, int& exit_code) {
+    Arguments arguments;
+    int folders = 0;
+    for (const std::string_view arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            exit_code = 0;
+            return std::nullopt;
+        }
+        if (arg == "--slow") {
+            arguments.Slow = true;
+        } else if (arg.starts_with("-")) {
+            std::cerr << "aw_demo_server: unknown option " << arg << "\n" << kUsage;
+            exit_code = 2;
+            return std::nullopt;
+        } else {
+            arguments.State = arg;
+            ++folders;
+        }
+    }
+    if (folders != 1) {
+        std::cerr << kUsage;
+        exit_code = 2;
+        return std::nullopt;
+    }
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool slow = argc == 3 && std::string_view(argv[2]) == "--slow";
-    if (argc != 2 && !slow) {
-        std::cerr << "usage: aw_demo_server <state folder> [--slow]\n";
-        return 2;
+    int exit_code = 0;
+    const std::optional<Arguments> arguments =
+        Parse(std::span<char* const>(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0),
+              exit_code);
+    if (!arguments) {
+        return exit_code;
     }
     try {
-        aw::FileSystem::CreateDirectories(argv[1]);
-        Serve(aw::FileSystem::FullPath(argv[1]), slow);
+        aw::FileSystem::CreateDirectories(arguments->State);
+        Serve(aw::FileSystem::FullPath(arguments->State), arguments->Slow);
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "aw_demo_server: " << error.what() << "\n";

@@ -6,6 +6,8 @@
 
 #include "support/ChildProcess.h"
 #include "support/ProcessProbe.h"
+#include "updates/base/BuildSettings.h"
+#include "updates/launch/BuildVersionText.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw::test {
@@ -29,6 +31,10 @@ std::string Masked(std::string_view line, std::string_view prefix) {
 }
 
 }  // namespace
+
+std::string SaidVersion(std::string_view version) {
+    return BuildVersionText::Of(version, BuildSettings::UsesDevelopmentKey);
+}
 
 std::vector<std::string> Lines(std::string_view output) {
     std::vector<std::string> lines;

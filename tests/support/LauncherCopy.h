@@ -18,6 +18,10 @@ struct LauncherResult {
     std::string Error;                     // standard error
 };
 
+// What this build's launcher says for "--version" and in its first log line
+// when its version is `version` (BuildVersionText::Of for this build's key).
+std::string SaidVersion(std::string_view version);
+
 // `output` split into lines at LF; the line end after the last line is no
 // line of its own.
 std::vector<std::string> Lines(std::string_view output);

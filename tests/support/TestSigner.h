@@ -18,21 +18,22 @@ namespace aw::test {
 // builder. Failures throw std::runtime_error.
 class TestSigner {
 public:
-    // The development release key of keys/development-release-key.pem, the one
-    // that development builds trust under Signing::kReleaseKeyId.
+    // The development key of keys/development-release-key.pem, the one that
+    // development builds trust under Signing::kDevelopmentKeyId.
     static TestSigner Development();
     // A fresh key pair that no build trusts: "another key".
     static TestSigner Generate();
 
     // The base64 text of the Ed25519 signature of `data`.
     std::string Sign(std::span<const std::byte> data) const;
-    // The signature file for `data` as the server publishes it, naming `key_id`.
+    // The signature file for `data` as the server publishes it, naming
+    // `key_id`: by default the id that this build trusts.
     SignatureFile SignatureFor(std::span<const std::byte> data,
-                               std::string_view key_id = Signing::kReleaseKeyId) const;
+                               std::string_view key_id = Signing::kBuildKeyId) const;
     // The 32 bytes of the public key.
     Bytes PublicKey() const;
     // A table that trusts this key under `key_id`.
-    Signing::KeyTable Keys(std::string_view key_id = Signing::kReleaseKeyId) const;
+    Signing::KeyTable Keys(std::string_view key_id = Signing::kBuildKeyId) const;
 
 private:
     struct KeyDeleter {

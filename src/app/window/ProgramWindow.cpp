@@ -23,9 +23,12 @@ namespace {
 
 constexpr std::int64_t kLogLimit = 1048576;
 
-// The first line of a window start.
+// The first line of a window start. A development build's mark comes with
+// its version, before the platform, so the line keeps its shape:
+// "launcher 1.0.5 (development key) (linux-x64) started".
 std::string StartLine(const Program& program) {
-    std::string line = "launcher " + program.Version() + " (" + program.Platform() + ") started";
+    std::string line =
+        "launcher " + program.SaidVersion() + " (" + program.Platform() + ") started";
     if (program.Updated()) {
         line += ", updated to " + *program.Updated();
     }

@@ -4,6 +4,7 @@
 #include "updates/base/Decimal.h"
 #include "updates/base/Errors.h"
 #include "updates/format/FormatJson.h"
+#include "updates/install/InstallFolder.h"
 #include "updates/install/Installer.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/trust/Validate.h"
@@ -66,7 +67,7 @@ FileMap ApplyDelta(const FileMap& installed, const DeltaManifest& delta) {
 }  // namespace
 
 void Installer::RefuseGitCheckout(const std::string& folder) {
-    if (FileSystem::EntryExists(FileSystem::Join(folder, ".git"))) {
+    if (InstallFolder::HoldsGit(folder)) {
         throw UpdateRefusedException(folder +
                                      " is a git checkout, which the installer never changes");
     }

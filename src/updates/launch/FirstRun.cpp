@@ -5,6 +5,7 @@
 #include "updates/base/Errors.h"
 #include "updates/base/Unicode.h"
 #include "updates/format/LauncherVersion.h"
+#include "updates/install/InstallFolder.h"
 #include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/platform/UserFolders.h"
@@ -93,7 +94,7 @@ FirstRunPlan Plan(const std::string& here, const std::string& target, std::strin
         return {FirstRunAction::RunHere, folder, std::string(current_version),
                 "this is the installed launcher"};
     }
-    if (!force && (FileSystem::DirectoryExists(FileSystem::Join(here, "client")) ||
+    if (!force && (FileSystem::DirectoryExists(InstallFolder::ClientFolder(here)) ||
                    FileSystem::FileExists(FileSystem::Join(here, "launcher.json")))) {
         return {FirstRunAction::RunHere, folder, std::nullopt,
                 "this folder is a launcher folder of its own"};
@@ -105,8 +106,7 @@ FirstRunPlan Plan(const std::string& here, const std::string& target, std::strin
 }
 
 std::optional<std::string> Problem(const std::string& target) {
-    if (FileSystem::EntryExists(FileSystem::Join(target, ".git")) ||
-        FileSystem::EntryExists(FileSystem::Join(FileSystem::Join(target, "client"), ".git"))) {
+    if (InstallFolder::IsGitCheckout(target)) {
         return target + " is a git checkout; the launcher is never installed into one";
     }
     if (FileSystem::FileExists(target)) {

@@ -70,7 +70,9 @@ std::string Install(const std::string& source, const std::string& target,
 
 // The version that the launcher executable `exe` prints for "--version" when
 // started with AW_LAUNCHER_INSTALLED=1: its whole standard output, trimmed,
-// when that is a launcher version. None when it is not, when the start fails
+// when that is the version text of a build that trusts the same kind of key
+// as this one (BuildVersionText::VersionOf), without the development key's
+// mark. None when it is not, when the start fails
 // or the system refuses, or when it runs longer than `limit` (it is then
 // killed with every process it started). Throws only what no launcher could
 // cause (InvalidArgumentError for a path holding a NUL).

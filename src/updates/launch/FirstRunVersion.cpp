@@ -1,7 +1,8 @@
 #include "updates/launch/FirstRun.h"
 
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
-#include "updates/format/LauncherVersion.h"
+#include "updates/launch/BuildVersionText.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/platform/Process.h"
 
@@ -42,11 +43,8 @@ std::optional<std::string> Ask(const std::string& exe, std::chrono::nanoseconds 
     if (process.StandardOutput().size() >= kAnswerLimit) {
         return std::nullopt;
     }
-    const std::string_view answer = Trimmed(process.StandardOutput());
-    if (!LauncherVersion::Parse(answer)) {
-        return std::nullopt;
-    }
-    return std::string(answer);
+    return BuildVersionText::VersionOf(Trimmed(process.StandardOutput()),
+                                       BuildSettings::UsesDevelopmentKey);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ bool Ed25519Verify(std::span<const std::byte> data, std::span<const std::byte> s
 const KeyTable& ReleaseKeys() {
     // The build checks that the key is 44 characters of canonical base64; a key
     // that still failed to decode would stay empty and verify nothing.
-    static const KeyTable keys{{std::string(kReleaseKeyId),
+    static const KeyTable keys{{std::string(kBuildKeyId),
                                 Base64::Decode(BuildSettings::ReleasePublicKey).value_or(Bytes{})}};
     return keys;
 }

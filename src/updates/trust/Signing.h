@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Bytes.h"
 #include "updates/format/SignatureFile.h"
 
@@ -16,12 +17,20 @@ namespace aw::Signing {
 // Ed25519 public key.
 using KeyTable = std::map<std::string, Bytes, std::less<>>;
 
-// The id under which the build's release key signs.
+// The id under which the release key signs.
 inline constexpr std::string_view kReleaseKeyId = "py-kikgvlr-0";
+// The id under which the development key signs. Never the release key's, so
+// that a signature made with the development key, whose private half is no
+// secret, can never name the release key.
+inline constexpr std::string_view kDevelopmentKeyId = "aw-development-0";
+// The id that this build trusts: kDevelopmentKeyId in a build that trusts the
+// development key, else kReleaseKeyId.
+inline constexpr std::string_view kBuildKeyId =
+    BuildSettings::UsesDevelopmentKey ? kDevelopmentKeyId : kReleaseKeyId;
 
-// The keys this build trusts: kReleaseKeyId with the build's release public
-// key. Built once, on first use, by whichever thread comes first; read-only
-// afterwards, so any number of threads may use it.
+// The keys this build trusts: kBuildKeyId with the build's public key. Built
+// once, on first use, by whichever thread comes first; read-only afterwards,
+// so any number of threads may use it.
 const KeyTable& ReleaseKeys();
 
 // True exactly when `signature` names the algorithm "ed25519" and a key of

@@ -72,7 +72,7 @@ const std::vector<Mutation> kMutations = {
          const Bytes short_signature(63, std::byte{7});
          WriteSignature(
              tree,
-             AsText(Format::Write(SignatureFile{std::string(Signing::kReleaseKeyId), "ed25519",
+             AsText(Format::Write(SignatureFile{std::string(Signing::kBuildKeyId), "ed25519",
                                                 Base64::Encode(short_signature)})));
      },
      &typeid(UpdateRefusedException),

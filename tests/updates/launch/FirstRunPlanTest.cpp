@@ -10,7 +10,9 @@
 #include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
+#include "updates/launch/BuildVersionText.h"
 #include "updates/launch/FirstRun.h"
 #include "updates/launch/RunningClients.h"
 #include "updates/platform/FileSystem.h"
@@ -23,6 +25,17 @@ using test::ScopedVariable;
 
 constexpr const char* kCurrent = "1.0.5";
 constexpr const char* kNoVersion = "the installed launcher does not say its version";
+
+// What a launcher built with this build's kind of key says for "--version".
+std::string Said(std::string_view version) {
+    return BuildVersionText::Of(version, BuildSettings::UsesDevelopmentKey);
+}
+
+// What one built with the other kind says: a release build for a
+// development build, and the other way round.
+std::string SaidByTheOtherKind(std::string_view version) {
+    return BuildVersionText::Of(version, !BuildSettings::UsesDevelopmentKey);
+}
 
 // A download folder with this build, and an install folder whose launcher,
 // when there is one, is a test program that answers as it is told.
@@ -76,23 +89,26 @@ TEST_F(FirstRunPlanTest, InstalledLauncherIsJudgedByTheVersionItPrints) {
         std::string reason = kNoVersion;
     };
     const Case cases[] = {
-        {"newer", "2.0.0\n", "", "", false, FirstRunAction::StartInstalled, "2.0.0",
+        {"newer", Said("2.0.0") + "\n", "", "", false, FirstRunAction::StartInstalled, "2.0.0",
          "the installed launcher 2.0.0 is newer"},
-        {"newer by number", "1.0.10", "", "", false, FirstRunAction::StartInstalled, "1.0.10",
-         "the installed launcher 1.0.10 is newer"},
-        {"older", "1.0.4\r\n", "", "", false, FirstRunAction::Install, "1.0.4",
+        {"newer by number", Said("1.0.10"), "", "", false, FirstRunAction::StartInstalled,
+         "1.0.10", "the installed launcher 1.0.10 is newer"},
+        {"older", Said("1.0.4") + "\r\n", "", "", false, FirstRunAction::Install, "1.0.4",
          "the installed launcher 1.0.4 is older"},
-        {"same with the same files", " 1.0.5 \n", "", "", false, FirstRunAction::StartInstalled,
-         "1.0.5", "this build is installed"},
-        {"same with other files", "1.0.5\n", "", "", true, FirstRunAction::Install, "1.0.5",
-         "the installed files differ from this build"},
-        {"a leading letter", "v1.0.5\n"},
-        {"two numbers", "1.0\n"},
-        {"two versions", "1.0.5\n1.0.5\n"},
-        {"a version, then more than is kept", "1.0.5" + std::string(5000, ' ') + "x"},
+        {"same with the same files", " " + Said("1.0.5") + " \n", "", "", false,
+         FirstRunAction::StartInstalled, "1.0.5", "this build is installed"},
+        {"same with other files", Said("1.0.5") + "\n", "", "", true, FirstRunAction::Install,
+         "1.0.5", "the installed files differ from this build"},
+        {"a leading letter", "v" + Said("1.0.5") + "\n"},
+        {"two numbers", Said("1.0") + "\n"},
+        {"two versions", Said("1.0.5") + "\n" + Said("1.0.5") + "\n"},
+        {"a version, then more than is kept", Said("1.0.5") + std::string(5000, ' ') + "x"},
         {"nothing", ""},
-        {"only on standard error", "", "", "1.0.5\n"},
-        {"exits with an error", "1.0.5\n", "fail"},
+        {"only the development key's mark", std::string(BuildVersionText::kDevelopmentKeyMark)},
+        {"built with the other kind of key, newer", SaidByTheOtherKind("2.0.0") + "\n"},
+        {"built with the other kind of key, the same", SaidByTheOtherKind("1.0.5") + "\n"},
+        {"only on standard error", "", "", Said("1.0.5") + "\n"},
+        {"exits with an error", Said("1.0.5") + "\n", "fail"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -189,7 +205,7 @@ TEST_F(FirstRunPlanTest, AskedLauncherGetsOneArgumentTheVariableAndItsOwnFolder)
     Install(test::TestPrograms::kFakeLauncher);
     const std::string report = temp_ / "report";
     const ScopedVariable report_variable("AW_TEST_LAUNCHER_REPORT", report);
-    const ScopedVariable output("AW_TEST_LAUNCHER_OUTPUT", "1.2.3\n");
+    const ScopedVariable output("AW_TEST_LAUNCHER_OUTPUT", Said("1.2.3") + "\n");
     const ScopedVariable inherited("AW_LAUNCHER_INSTALLED", "0");
 
     EXPECT_EQ(FirstRun::AskVersion(target_ + "/ashfenwarden-launcher", 60s), "1.2.3");

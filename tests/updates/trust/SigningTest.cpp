@@ -113,19 +113,48 @@ TEST_F(SigningTest, EveryFailedCheckAnswersFalse) {
 TEST_F(SigningTest, ReleaseKeysHoldTheBuildsKeyUnderItsId) {
     const Signing::KeyTable& keys = Signing::ReleaseKeys();
     ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(keys.begin()->first, "py-kikgvlr-0");
+    EXPECT_EQ(keys.begin()->first,
+              BuildSettings::UsesDevelopmentKey ? "aw-development-0" : "py-kikgvlr-0");
     EXPECT_EQ(keys.begin()->second, Base64::Decode(BuildSettings::ReleasePublicKey));
     EXPECT_EQ(keys.begin()->second.size(), 32u);
     EXPECT_EQ(&Signing::ReleaseKeys(), &keys);
 }
 
-TEST_F(SigningTest, ADevelopmentBuildTrustsTheDevelopmentKey) {
-    if (Base64::Encode(Developer().PublicKey()) != BuildSettings::ReleasePublicKey) {
-        GTEST_SKIP() << "this build trusts its own release key";
+TEST_F(SigningTest, ADevelopmentBuildTrustsTheDevelopmentKeyAndOnlyIt) {
+    if (!BuildSettings::UsesDevelopmentKey) {
+        GTEST_SKIP() << "this build trusts a release key";
     }
+    EXPECT_EQ(Base64::Encode(Developer().PublicKey()), BuildSettings::ReleasePublicKey);
     Input input = Signed();
     input.keys = Signing::ReleaseKeys();
     EXPECT_TRUE(Verify(input));
+}
+
+// The development key's private half is in the repository, so whatever it
+// signs must fail wherever the release key is trusted, whichever id the
+// signature names.
+TEST_F(SigningTest, TheDevelopmentKeyNeverPassesForTheReleaseKey) {
+    const Signing::KeyTable release_build =
+        test::TestSigner::Generate().Keys(Signing::kReleaseKeyId);
+    const Signing::KeyTable release_id_with_development_key =
+        Developer().Keys(Signing::kReleaseKeyId);
+    const struct {
+        const char* why;
+        std::string_view signed_as;
+        const Signing::KeyTable& keys;
+    } cases[] = {
+        {"its own id, a release build", Signing::kDevelopmentKeyId, release_build},
+        {"the release id, a release build", Signing::kReleaseKeyId, release_build},
+        {"its own id, its key under the release id", Signing::kDevelopmentKeyId,
+         release_id_with_development_key},
+        {"the release id, this build", Signing::kReleaseKeyId, Signing::ReleaseKeys()},
+    };
+    for (const auto& test : cases) {
+        Input input = Signed();
+        input.signature = Developer().SignatureFor(input.data, test.signed_as);
+        input.keys = test.keys;
+        EXPECT_FALSE(Verify(input)) << test.why;
+    }
 }
 
 }  // namespace

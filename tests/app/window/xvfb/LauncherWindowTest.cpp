@@ -35,6 +35,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The window's first log line in this build.
+const std::string kStartLine = "launcher " + SaidVersion("1.0.5") + " (linux-x64) started";
+
 // The whole X display as it shows now.
 QImage Screen() {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
@@ -143,7 +146,7 @@ TEST_F(LauncherWindowTest, InstallsTheReleaseThroughTheWindow) {
     EXPECT_EQ(RunUntilLogged(launcher_, args, "[Ready] ").ExitCode, 0);
     const std::vector<std::string> log = LogLines(launcher_);
     ASSERT_GE(log.size(), 4u);
-    EXPECT_EQ(log.front(), "launcher 1.0.5 (linux-x64) started");
+    EXPECT_EQ(log.front(), kStartLine);
     EXPECT_TRUE(Logged(launcher_, "[Checking] Checking for updates \xC2\xB7 " + server_->Url()));
     EXPECT_TRUE(
         Logged(launcher_, "[Ready] Installed 2025.6.1.1 \xC2\xB7 1 added, 0 replaced, 0 removed"));
@@ -157,7 +160,7 @@ TEST_F(LauncherWindowTest, AStartWithoutArgumentsOpensTheWindow) {
     const LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", temp_ / "home",
                              "ashfen-test-build");
     EXPECT_EQ(RunUntilLogged(other, {}, "[Checking] ").ExitCode, 0);
-    EXPECT_EQ(LogLines(other).front(), "launcher 1.0.5 (linux-x64) started");
+    EXPECT_EQ(LogLines(other).front(), kStartLine);
     EXPECT_FALSE(FileSystem::DirectoryExists(temp_ / "home/.local"));
 }
 
@@ -175,7 +178,7 @@ TEST_F(LauncherWindowTest, TheViewModelsLinesReachStandardErrorOnlyWhenAsked) {
         SCOPED_TRACE(row.Echoed);
         EXPECT_EQ(ended.ExitCode, 0);
         ASSERT_FALSE(ended.Error.empty());
-        EXPECT_EQ(ended.Error.front(), "launcher 1.0.5 (linux-x64) started");
+        EXPECT_EQ(ended.Error.front(), kStartLine);
         EXPECT_EQ(ended.Said("[Checking] Checking for updates"), row.Echoed);
         EXPECT_EQ(ended.Said("[Ready] "), row.Echoed);
     }
@@ -203,7 +206,7 @@ TEST_F(LauncherWindowTest, ABadUrlOrRootIsToldToThePlayerAndEndsWithOne) {
         });
         EXPECT_EQ(ended.ExitCode, 1);
         EXPECT_EQ(ended.Error,
-                  (std::vector<std::string>{"launcher 1.0.5 (linux-x64) started", row.Reason}));
+                  (std::vector<std::string>{kStartLine, row.Reason}));
         window::Keep(screen.copy(Bounds(screen, box_background)), row.Shot);
     }
     EXPECT_FALSE(FileSystem::DirectoryExists(temp_ / "root"));
