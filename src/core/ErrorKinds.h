@@ -30,6 +30,12 @@ inline bool IsDiskRefusal(const std::exception_ptr& error) noexcept {
     return IsAnyOf<IoError, AccessDeniedError>(error);
 }
 
+// True for what keeps a file on this PC from being read or used: the disk's
+// refusals and invalid data (a damaged state file).
+inline bool IsLocalFileFault(const std::exception_ptr& error) noexcept {
+    return IsDiskRefusal(error) || IsAnyOf<InvalidDataError>(error);
+}
+
 // The message of `error` (what()); "unknown error" for what is no
 // std::exception.
 inline std::string MessageOf(const std::exception_ptr& error) {

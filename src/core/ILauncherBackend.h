@@ -37,13 +37,18 @@ public:
 };
 
 // Everything the window's view model needs of the update engine, for one
-// install folder. Every member is called on the UI thread. The members that
-// return tasks do their work on worker threads and end through the UI
-// thread's dispatcher; a token that has already stopped ends them as
-// cancelled before any work starts. The engine's errors reach the caller
-// unchanged through the tasks: UpdateRefusedException, InvalidDataError,
-// IoError and its kinds (HttpStatusException, FilesInUseException),
-// HttpRequestError, AccessDeniedError and OperationCancelledError.
+// install folder. The view model calls every member on the UI thread except
+// Apply, which blocks and which it calls on a worker thread while its
+// install flow waits, so that Apply may overlap the UI thread's calls. The
+// members that return tasks do their work on worker threads and end through
+// the UI thread's dispatcher; a token that has already stopped ends them as
+// cancelled before any work starts. The other members run on the caller's
+// thread: OpenFolder and RunningClients block it briefly (a recovery, a
+// look at the process list). Progress sinks are called on worker threads.
+// The engine's errors reach the caller unchanged through the tasks:
+// UpdateRefusedException, InvalidDataError, IoError and its kinds
+// (HttpStatusException, FilesInUseException), HttpRequestError,
+// AccessDeniedError and OperationCancelledError.
 class ILauncherBackend {
 public:
     // A held lock on the client folder; destroying it releases the lock.
@@ -95,7 +100,8 @@ public:
     virtual Task<void> DownloadAsync(UpdatePlan plan, ProgressSink progress,
                                      std::stop_token cancel) = 0;
     // Installs the staged release (Installer::Apply) and forgets the good
-    // run. Blocks: the view model calls it on a worker thread.
+    // run. Blocks: the view model calls it on a worker thread, the only
+    // member it calls off the UI thread.
     virtual InstallReport Apply(const UpdatePlan& plan) = 0;
     // Restores the previous release (Installer::Rollback); gives the version
     // now installed. Takes no token: a rollback is never cut off.
@@ -108,10 +114,12 @@ public:
     // (FileNotFoundError for a missing client).
     virtual std::unique_ptr<IClientRun> StartClient() = 0;
 
-    // The good-run marker: Client/.aw/good-run.
+    // The good-run marker: "<Client>/.aw/good-run", that is
+    // "<Root>/client/.aw/good-run", moving with Root.
     virtual std::string GoodRunPath() const = 0;
-    // The release that last ran past the watch, or none. Throws
-    // AccessDeniedError.
+    // The release that last ran past the watch, or none (also when the
+    // marker cannot be read for an I/O error). Throws AccessDeniedError,
+    // which the view model shows as the reason beside a crash.
     virtual std::optional<std::string> LastGoodRun() const = 0;
     // Records `version` as having run past the watch; a refusal of the disk
     // is logged, not thrown.

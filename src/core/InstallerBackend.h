@@ -19,7 +19,7 @@ namespace aw {
 // The view model's backend over the real engine: one Installer bound to one
 // install folder, whose long operations run on worker threads (RunBlocking)
 // and come back through `dispatcher`, the client's start and watch, and the
-// good-run marker (Client/.aw/good-run: the release version that last ran
+// good-run marker (<Client>/.aw/good-run: the release version that last ran
 // past the watch, written without a line end). Every successful Apply
 // deletes the marker.
 //

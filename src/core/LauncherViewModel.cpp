@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/ErrorKinds.h"
 #include "updates/install/Installer.h"
 
 namespace aw {
@@ -26,7 +27,7 @@ LauncherViewModel::LauncherViewModel(ILauncherBackend& backend, IDispatcher& dis
       settings_command_([this] { OpenSettings(); }),
       save_settings_command_([this] { SaveSettings(); }),
       cancel_settings_command_([this] { CloseSettings(); }) {
-    installed_ = ReadInstalled();
+    installed_ = ReadInstalledOrKeepFault();
     UpdateVersionText();
 }
 
@@ -92,6 +93,19 @@ std::optional<InstalledState> LauncherViewModel::ReadInstalled() const {
     return Installer::ReadInstalled(backend_.Client());
 }
 
+std::optional<InstalledState> LauncherViewModel::ReadInstalledOrKeepFault() {
+    installed_error_ = nullptr;
+    try {
+        return ReadInstalled();
+    } catch (...) {
+        if (!IsLocalFileFault(std::current_exception())) {
+            throw;
+        }
+        installed_error_ = std::current_exception();
+    }
+    return std::nullopt;
+}
+
 std::string LauncherViewModel::InstalledVersion() const {
     return installed_ ? installed_->Version : std::string();
 }
@@ -145,7 +159,9 @@ void LauncherViewModel::Choose(std::string_view id_text) {
     Completion<std::string> answer = std::move(*pending_);
     pending_.reset();
     SetPrompt(std::nullopt);
-    Say("> " + id);
+    if (!Token().stop_requested()) {
+        Say("> " + id);
+    }
     answer.Complete(id);
 }
 

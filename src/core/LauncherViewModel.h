@@ -61,8 +61,9 @@ public:
         bool Primary = false;
     };
 
-    // Reads the installed state of the backend's client folder (throws what
-    // Installer::ReadInstalled throws). Starts no flow.
+    // Reads the installed state of the backend's client folder; a state that
+    // cannot be read (damaged, or refused by the disk) leaves Installed none
+    // and is shown by StartAsync. Starts no flow.
     LauncherViewModel(ILauncherBackend& backend, IDispatcher& dispatcher,
                       LauncherOptions options = {}, Clock now = std::chrono::steady_clock::now);
     LauncherViewModel(const LauncherViewModel&) = delete;
@@ -134,9 +135,9 @@ public:
 
     // --- Commands (they can always execute) ---
 
-    // Runs PlayAsync, logging an unexpected error as "internal error: ...".
+    // Observes PlayAsync.
     const aw::Command& PlayCommand() const noexcept { return play_command_; }
-    // Runs RepairAsync the same way.
+    // Observes RepairAsync.
     const aw::Command& RepairCommand() const noexcept { return repair_command_; }
     // OpenSettings.
     const aw::Command& SettingsCommand() const noexcept { return settings_command_; }
@@ -149,7 +150,15 @@ public:
 
     // Opens the client folder, checks, updates the launcher and the client,
     // and shows the outcome; returns at once while a flow owns the window.
+    // An installed state that could not be read is shown as a failure once
+    // the folder is open (an interrupted change may have written it anew).
     Task<void> StartAsync();
+    // Lets `flow` run on without waiting for it. Every flow that nobody
+    // awaits (the window's start, the commands, the retry after "Try
+    // again") goes through here, so that no error is lost: an unexpected
+    // error is logged as "internal error: <type>: <message>" and shown as a
+    // failure. A cancellation is no fault.
+    void Observe(Task<void> flow);
     // Refreshes the progress panel from the latest sample.
     void Tick();
     // Ends every flow's waits; a pending question is answered
@@ -180,7 +189,8 @@ public:
     // choice's id, or "dismissed", "window-closed" or "clients-closed".
     Task<std::string> Ask(aw::Tone tone, std::string text, std::vector<Choice> choices);
     // Settles the pending question with `id`, closes the prompt and logs
-    // "> <id>"; nothing without a pending question.
+    // "> <id>" (not after Close: the window is gone, nobody answered);
+    // nothing without a pending question.
     void Choose(std::string_view id);
     // Shows an empty progress panel and forgets earlier samples.
     void StartProgress();
@@ -222,14 +232,19 @@ private:
     void SetInstalled(std::optional<InstalledState> state);
     void UpdateVersionText();
     std::optional<InstalledState> ReadInstalled() const;
+    // ReadInstalled, keeping a fault of the local file in installed_error_
+    // (none then) for StartAsync to show.
+    std::optional<InstalledState> ReadInstalledOrKeepFault();
+    // The failure's detail for installed_error_, naming the file.
+    std::string InstalledFault() const;
     // Where the backend's workers hand progress samples.
     ProgressSink Meter();
     std::stop_token Token() const noexcept { return stop_.get_token(); }
     std::string InstalledVersion() const;
     double ElapsedSeconds() const;
     void ShowStage(const InstallProgress& sample);
-    // Runs a flow, logging its unexpected error as "internal error: ...".
-    Task<void> Observe(Task<void> flow);
+    // Observe's watcher, which owns itself.
+    Task<void> ObserveAsync(Task<void> flow);
     // The text of an unexpected error: its type and its message.
     static std::string ErrorText(const std::exception_ptr& error);
 
@@ -268,6 +283,8 @@ private:
     std::optional<InstallPhase> stage_;
 
     std::optional<InstalledState> installed_;
+    // Why the installed state could not be read, until it is read again.
+    std::exception_ptr installed_error_;
     std::string version_text_;
     std::string status_ = "Starting";
     std::string detail_;

@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 #include "core/ErrorKinds.h"
 #include "core/LauncherViewModel.h"
 #include "core/Text.h"
 #include "updates/base/Errors.h"
 #include "updates/base/Unicode.h"
+#include "updates/install/Installer.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw {
@@ -58,14 +60,35 @@ bool LauncherViewModel::PathsEqual(std::string_view a, std::string_view b) {
     return Unicode::EqualsIgnoreCase(Normalized(a), Normalized(b));
 }
 
-Task<void> LauncherViewModel::Observe(Task<void> flow) {
+void LauncherViewModel::Observe(Task<void> flow) {
+    // The one place where a task is let go unawaited: the watcher catches
+    // every error of the flow and frees itself when the flow has ended.
+    static_cast<void>(ObserveAsync(std::move(flow)));
+}
+
+Task<void> LauncherViewModel::ObserveAsync(Task<void> flow) {
+    std::exception_ptr error;
     try {
         co_await flow;
     } catch (const OperationCancelledError&) {
         // A cancelled flow is no fault.
     } catch (...) {
-        Say("internal error: " + ErrorText(std::current_exception()));
+        error = std::current_exception();
     }
+    if (error) {
+        Say("internal error: " + ErrorText(error));
+        Show(aw::Phase::Failed, aw::Tone::Bad, "Unexpected error", Short(error));
+    }
+}
+
+std::string LauncherViewModel::InstalledFault() const {
+    const std::string path = Installer::InstalledPath(backend_.Client());
+    std::string message = MessageOf(installed_error_);
+    // The disk's errors name the file already, the JSON reader's do not.
+    if (message.find(path) == std::string::npos) {
+        message = path + ": " + message;
+    }
+    return Text::Shorten(message, kShortUnits);
 }
 
 }  // namespace aw

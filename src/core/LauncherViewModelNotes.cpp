@@ -7,9 +7,9 @@ namespace aw {
 
 void LauncherViewModel::ShowInstalledNotes() {
     if (installed_) {
-        LoadNotesAsync(installed_->Version, false, std::nullopt);
+        Observe(LoadNotesAsync(installed_->Version, false, std::nullopt));
     } else {
-        LoadNotesAsync("", true, std::nullopt);
+        Observe(LoadNotesAsync("", true, std::nullopt));
     }
 }
 

@@ -76,8 +76,26 @@ Task<void> LauncherViewModel::AfterWatchAsync(const InstalledState& installed,
         co_return;
     }
     const std::int64_t seconds = SecondsRan(watch);
-    const std::optional<std::string> target = Installer::RollbackTarget(backend_.Client());
-    if (target && backend_.LastGoodRun() != version) {
+    std::optional<std::string> target;
+    bool ran_before = false;
+    std::exception_ptr error;
+    try {
+        target = Installer::RollbackTarget(backend_.Client());
+        ran_before = target && backend_.LastGoodRun() == version;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        if (!IsLocalFileFault(error)) {
+            std::rethrow_exception(error);
+        }
+        // Whether a rollback could help is unknown: the crash is shown with
+        // the reason, as Play's other failures are.
+        Show(aw::Phase::Crashed, aw::Tone::Bad, "Ashfen Warden closed unexpectedly",
+             Short(error) + ". Repair files checks every file.");
+        co_return;
+    }
+    if (target && !ran_before) {
         Show(aw::Phase::Crashed, aw::Tone::Bad, "Ashfen Warden closed unexpectedly",
              "Right after the update to " + version);
         std::string text = "Ashfen Warden closed " + Decimal(seconds) + " second" +
@@ -114,7 +132,7 @@ Task<void> LauncherViewModel::RollbackAsync(bool play_afterwards) {
                  ", from the backup on this PC");
         const std::string version = co_await backend_.RollbackAsync();
         SetInstalled(ReadInstalled());
-        LoadNotesAsync(version, false, std::nullopt);
+        Observe(LoadNotesAsync(version, false, std::nullopt));
         Show(aw::Phase::Ready, aw::Tone::Ok, "Back on " + version,
              from + " is skipped on this PC until a newer release");
     } catch (...) {

@@ -66,8 +66,8 @@ Task<void> LauncherViewModel::RepairFilesAsync(std::shared_ptr<LinkedStopSource>
     Show(aw::Phase::Repairing, aw::Tone::Normal, "Checking files",
          "Re-hashing " + Text::Files(CheckedFiles(*installed_)) + " of " + installed_->Version);
     StartProgress();
-    StopWhenAskedAsync(Ask(aw::Tone::Normal, std::string(kStopQuestion), {{"stop", "Stop", false}}),
-                       stop);
+    Observe(StopWhenAskedAsync(
+        Ask(aw::Tone::Normal, std::string(kStopQuestion), {{"stop", "Stop", false}}), stop));
     const std::vector<std::string> repaired = co_await backend_.RepairAsync(Meter(), stop->Token());
     Tick();
     SetShowProgress(false);

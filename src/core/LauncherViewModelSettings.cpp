@@ -51,11 +51,11 @@ void LauncherViewModel::SaveSettings() {
         return;
     }
     backend_.SetRoot(folder);
-    SetInstalled(ReadInstalled());
+    SetInstalled(ReadInstalledOrKeepFault());
     if (pending_) {
         Choose("dismissed");
     }
-    StartAsync();
+    Observe(StartAsync());
 }
 
 }  // namespace aw

@@ -58,11 +58,20 @@ Task<void> LauncherViewModel::CheckAndUpdateAsync(
     Show(aw::Phase::Checking, aw::Tone::Normal, "Checking for updates",
          backend_.Source()->Describe());
     hold = backend_.OpenFolder();
+    if (installed_error_) {
+        SetInstalled(ReadInstalledOrKeepFault());
+        if (installed_error_) {
+            // Repair needs the installed files' list, so only another folder
+            // or a fixed file helps: the settings stay open to the player.
+            Fail("The update failed", InstalledFault());
+            co_return;
+        }
+    }
     const UpdatePlan plan = co_await backend_.CheckAsync(token);
     SetInstalled(plan.Installed);
     const std::string& version = plan.Channel.Version;
-    LoadNotesAsync(plan.Skipped && installed_ ? installed_->Version : version,
-                   !installed_ && !plan.UpToDate, plan.Channel);
+    Observe(LoadNotesAsync(plan.Skipped && installed_ ? installed_->Version : version,
+                           !installed_ && !plan.UpToDate, plan.Channel));
     if (backend_.SelfUpdatePath()) {
         const auto update =
             SelfUpdate::Pick(plan.Channel, backend_.Platform(), backend_.LauncherVersion());
@@ -170,12 +179,14 @@ void LauncherViewModel::Refused(std::string_view message) {
     if (installed_) {
         text += " Play starts " + installed_->Version + ".";
     }
-    RetryWhenAskedAsync(Ask(aw::Tone::Bad, std::move(text), {{"retry", "Try again", true}}));
+    Observe(
+        RetryWhenAskedAsync(Ask(aw::Tone::Bad, std::move(text), {{"retry", "Try again", true}})));
 }
 
 void LauncherViewModel::Fail(std::string status, std::string detail) {
     Show(aw::Phase::Failed, aw::Tone::Bad, status, detail);
-    RetryWhenAskedAsync(Ask(aw::Tone::Bad, status + ": " + detail, {{"retry", "Try again", true}}));
+    Observe(RetryWhenAskedAsync(
+        Ask(aw::Tone::Bad, status + ": " + detail, {{"retry", "Try again", true}})));
 }
 
 Task<void> LauncherViewModel::RetryWhenAskedAsync(Task<std::string> answer) {

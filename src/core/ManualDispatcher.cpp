@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/CountedThread.h"
+
 namespace aw {
 
 ManualDispatcher::~ManualDispatcher() {
@@ -24,18 +26,7 @@ void ManualDispatcher::PostAfter(std::chrono::nanoseconds delay, std::stop_token
 }
 
 void ManualDispatcher::RunInBackground(std::function<void()> work) {
-    {
-        const std::lock_guard lock(mutex_);
-        ++in_background_;
-    }
-    std::thread([this, work = std::move(work)] {
-        work();
-        // Whatever the work posted is queued before the count drops. Nothing
-        // here touches the dispatcher once the lock is let go.
-        const std::lock_guard lock(mutex_);
-        --in_background_;
-        posted_.notify_all();
-    }).detach();
+    RunCountedThread(mutex_, in_background_, std::move(work), [this] { posted_.notify_all(); });
 }
 
 std::size_t ManualDispatcher::RunQueued() {

@@ -103,12 +103,13 @@ public:
 // starts at once, runs until its first real wait, and hands its result or
 // its error to whoever awaits it. A task whose Task object goes away before
 // it ends still runs to its end and then frees itself; its error, if any,
-// is then lost (Observe-style wrappers report such errors).
+// would be lost, so a Task may not be dropped unused: a flow that nobody
+// awaits is handed to LauncherViewModel::Observe, which reports its error.
 //
 // Tasks are not thread-safe: a task, its Task object and its awaiters live on
 // one thread, the UI thread, which is where every wait of the kit resumes.
 template <class T>
-class Task {
+class [[nodiscard]] Task {
 public:
     using promise_type = detail::TaskPromise<T>;
 

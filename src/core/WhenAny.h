@@ -33,8 +33,10 @@ Task<std::size_t> WhenAny(IDispatcher& dispatcher, Task<A>& first, Task<B>& seco
         co_return 1;
     }
     Completion<std::size_t> winner(dispatcher);
-    detail::SignalWhenDone(first, 0, winner);
-    detail::SignalWhenDone(second, 1, winner);
+    // The signals run on by themselves and have no error to lose: Done()
+    // throws nothing and a second Complete is ignored.
+    static_cast<void>(detail::SignalWhenDone(first, 0, winner));
+    static_cast<void>(detail::SignalWhenDone(second, 1, winner));
     co_return co_await winner;
 }
 

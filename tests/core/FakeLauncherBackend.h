@@ -138,6 +138,8 @@ public:
     std::int32_t Running = 0;
     std::exception_ptr RunningError;
     std::optional<std::string> SelfUpdateTo;
+    // Thrown when the good-run marker is read.
+    std::exception_ptr MarkerError;
     // "check", "download", "selfupdate", "repair", "watch" or "notes".
     std::string Hold;
 
@@ -211,7 +213,12 @@ public:
         return std::make_unique<Run>(*this, Watches.at(index));
     }
     std::string GoodRunPath() const override { return Client() + "/.aw/good-run"; }
-    std::optional<std::string> LastGoodRun() const override { return Marker; }
+    std::optional<std::string> LastGoodRun() const override {
+        if (MarkerError) {
+            std::rethrow_exception(MarkerError);
+        }
+        return Marker;
+    }
     void MarkGoodRun(std::string_view version) override { Marker = std::string(version); }
 
 private:

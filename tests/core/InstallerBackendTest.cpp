@@ -192,7 +192,7 @@ TEST_F(InstallerBackendTest, ASelfUpdateReportsItsBytesAndSwapsTheFilesIn) {
 TEST_F(InstallerBackendTest, WithoutASelfUpdatePathTheLauncherIsNotUpdated) {
     InstallerBackend backend = Backend();
     EXPECT_EQ(test::ThrownMessage<InvalidOperationError>(
-                  [&] { backend.SelfUpdateAsync(LauncherUpdate{}, {}, {}); }),
+                  [&] { static_cast<void>(backend.SelfUpdateAsync(LauncherUpdate{}, {}, {})); }),
               "the launcher's self-update is off");
 }
 

@@ -18,6 +18,7 @@
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
 #include "support/TestSigner.h"
+#include "updates/base/Bytes.h"
 #include "updates/install/FolderLock.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/transport/HttpSource.h"
@@ -203,6 +204,29 @@ TEST_F(LauncherEndToEndTest, FromAFreshInstallToARepair) {
     EXPECT_EQ(log[4], "> dismissed");
     EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
     EXPECT_NO_THROW(FolderLock::Take(client_));
+}
+
+// A window that opens over a damaged installed.json shows why and leaves
+// the folder as it was, unlocked; the settings stay open to the player.
+TEST_F(LauncherEndToEndTest, ADamagedInstalledStateIsShownWithItsFile) {
+    Publish(1);
+    Run(model_.StartAsync());
+    const std::string state = Installer::InstalledPath(client_);
+    FileSystem::WriteAllBytes(state, AsBytes("{\"schema\": 1, \"version\": "));
+    LauncherViewModel reopened(backend_, dispatcher_, Options());
+    EXPECT_EQ(reopened.VersionText(), "not installed");
+    Task<void> start = reopened.StartAsync();
+    dispatcher_.RunUntil([&] { return start.IsDone(); });
+    start.Result();
+    EXPECT_EQ(reopened.Status(), "The update failed");
+    EXPECT_TRUE(reopened.Detail().starts_with(state + ": not a valid InstalledState: "))
+        << reopened.Detail();
+    EXPECT_TRUE(reopened.CanOpenSettings());
+    EXPECT_FALSE(reopened.CanRepair());
+    EXPECT_EQ(test::ReadText(state), "{\"schema\": 1, \"version\": ");
+    EXPECT_NO_THROW(FolderLock::Take(client_));
+    reopened.Close();
+    dispatcher_.RunUntilIdle();
 }
 
 TEST_F(LauncherEndToEndTest, AnUnsignedChannelIsRefused) {

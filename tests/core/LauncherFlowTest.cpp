@@ -12,7 +12,9 @@
 #include "core/ManualDispatcher.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
+#include "updates/base/Bytes.h"
 #include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {
@@ -23,6 +25,10 @@ using test::FakeLauncherBackend;
 constexpr const char* kV1 = "2025.6.1.1";
 constexpr const char* kV2 = "2025.6.2.1";
 const std::string kChecking = "[Checking] Checking for updates · https://updates.test/updates/";
+// The failure's detail for the installed.json that DamageInstalled leaves.
+const std::string kDamagedState =
+    "<client>/.aw/installed.json: not a valid InstalledState: expected a comma or } after the "
+    "member at $.schema (line 1, byte 13)";
 
 // The plan from `installed` (none: a fresh install) to release 2: two files,
 // 2,500 bytes; on a fresh install from `packs` packs.
@@ -69,6 +75,12 @@ struct Given {
     std::string Client;
 };
 
+// Cuts installed.json short.
+void DamageInstalled(Given& g) {
+    FileSystem::CreateDirectories(g.Client + "/.aw");
+    FileSystem::WriteAllBytes(Installer::InstalledPath(g.Client), AsBytes("{\"schema\": 1"));
+}
+
 struct FlowRow {
     std::string Name;
     std::function<void(Given&)> Arrange;
@@ -77,8 +89,10 @@ struct FlowRow {
     // Each step, then the dispatcher runs until idle: an answer id (its
     // button is pressed), "close", "release" (the held operation goes on),
     // "clients=N", "poll" (the poll interval passes), "start" (StartAsync
-    // again), "play".
+    // again), "play", "installed=V" (installed.json of release V is
+    // written).
     std::vector<std::string> Steps;
+    // "<client>" stands for the client folder's path.
     std::vector<std::string> Log;
     Phase FinalPhase;
     Tone FinalTone;
@@ -116,10 +130,12 @@ protected:
             backend_.Running = std::stoi(step.substr(8));
         } else if (step == "poll") {
             dispatcher_.Advance(LauncherOptions().Poll);
+        } else if (step.starts_with("installed=")) {
+            test::WriteInstalled(client_, step.substr(10));
         } else if (step == "start") {
-            model.StartAsync();
+            model.Observe(model.StartAsync());
         } else if (step == "play") {
-            model.PlayAsync();
+            model.Observe(model.PlayAsync());
         } else {
             ASSERT_TRUE(model.Prompt()) << "no question to answer " << step;
             const auto& actions = *model.Prompt()->Actions;
@@ -146,20 +162,26 @@ TEST_P(LauncherFlowTest, ShowsWhatThePlayerSees) {
     model.Log.Subscribe([&](std::string_view line) { log.emplace_back(line); });
 
     if (row.Flow == "start") {
-        model.StartAsync();
+        model.Observe(model.StartAsync());
     } else if (row.Flow == "play") {
-        model.PlayAsync();
+        model.Observe(model.PlayAsync());
     } else if (row.Flow == "rollback") {
-        model.RollbackAsync(true);
+        model.Observe(model.RollbackAsync(true));
     } else {
-        model.RepairAsync();
+        model.Observe(model.RepairAsync());
     }
     dispatcher_.RunUntilIdle();
     for (const std::string& step : row.Steps) {
         Step(model, step);
     }
 
-    EXPECT_EQ(log, row.Log);
+    std::vector<std::string> expected = row.Log;
+    for (std::string& line : expected) {
+        if (const std::size_t at = line.find("<client>"); at != std::string::npos) {
+            line.replace(at, 8, client_);
+        }
+    }
+    EXPECT_EQ(log, expected);
     EXPECT_EQ(model.Phase(), row.FinalPhase);
     EXPECT_EQ(model.Tone(), row.FinalTone);
     EXPECT_EQ(model.HasPrompt(), row.PromptOpen);
@@ -169,6 +191,16 @@ TEST_P(LauncherFlowTest, ShowsWhatThePlayerSees) {
     model.Close();
     dispatcher_.Advance(LauncherOptions().Poll);
 }
+
+// Release 1 installed, and a channel file that is not signed.
+void RefusedOverReleaseOne(Given& g) {
+    test::WriteInstalled(g.Client, kV1);
+    g.Backend.Checks = {Throws<UpdateRefusedException>("the channel file is not signed")};
+}
+
+const std::string kRefusedQuestion =
+    "? The update was refused: the channel file is not signed. Nothing was downloaded and nothing "
+    "on this PC changed. Play starts 2025.6.1.1. [Try again]";
 
 const FlowRow kStartRows[] = {
     {"UpToDate",
@@ -221,15 +253,10 @@ const FlowRow kStartRows[] = {
      Phase::Ready,
      Tone::Warn},
     {"RefusalWithAReleaseInstalled",
-     [](Given& g) {
-         test::WriteInstalled(g.Client, kV1);
-         g.Backend.Checks = {Throws<UpdateRefusedException>("the channel file is not signed")};
-     },
+     RefusedOverReleaseOne,
      "start",
      {},
-     {kChecking, "[Refused] Update refused · 2025.6.1.1 still starts",
-      "? The update was refused: the channel file is not signed. Nothing was downloaded and "
-      "nothing on this PC changed. Play starts 2025.6.1.1. [Try again]"},
+     {kChecking, "[Refused] Update refused · 2025.6.1.1 still starts", kRefusedQuestion},
      Phase::Refused,
      Tone::Bad,
      true},
@@ -305,6 +332,34 @@ const FlowRow kStartRows[] = {
      Phase::Failed,
      Tone::Bad,
      true},
+    {"ADamagedInstalledStateFailsWithItsReason",
+     DamageInstalled,
+     "start",
+     {},
+     {kChecking, "[Failed] The update failed · " + kDamagedState,
+      "? The update failed: " + kDamagedState + " [Try again]"},
+     Phase::Failed,
+     Tone::Bad,
+     true},
+    {"ADamagedInstalledStateFixedThenTryAgain",
+     [](Given& g) {
+         DamageInstalled(g);
+         g.Backend.Checks = {[c = g.Client] { return Done(c, true); }};
+     },
+     "start",
+     {"installed=2025.6.1.1", "retry"},
+     {kChecking, "[Failed] The update failed · " + kDamagedState,
+      "? The update failed: " + kDamagedState + " [Try again]", "> retry", kChecking,
+      "[Ready] Up to date · Release 2025.6.1.1"},
+     Phase::Ready,
+     Tone::Ok},
+    {"AnAnswerAfterCloseIsNotLogged",
+     RefusedOverReleaseOne,
+     "start",
+     {"close", "retry"},
+     {kChecking, "[Refused] Update refused · 2025.6.1.1 still starts", kRefusedQuestion},
+     Phase::Refused,
+     Tone::Bad},
     {"ClosingDuringTheCheck",
      [](Given& g) {
          test::WriteInstalled(g.Client, kV1);
@@ -559,6 +614,21 @@ const FlowRow kPlayRows[] = {
       "every file."},
      Phase::Crashed,
      Tone::Bad},
+    {"AGoodRunMarkerThatCannotBeReadAfterACrash",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.MarkerError =
+             std::make_exception_ptr(AccessDeniedError("/games/client/.aw/good-run: denied"));
+         g.Backend.Watches = {Crash(400ms, 3)};
+     },
+     "play",
+     {},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+      "[Crashed] Ashfen Warden closed unexpectedly · /games/client/.aw/good-run: denied. Repair "
+      "files checks every file."},
+     Phase::Crashed,
+     Tone::Bad},
     {"AMissingClient",
      [](Given& g) {
          UpdatedToTwo(g);
@@ -663,9 +733,21 @@ const FlowRow kRepairRows[] = {
      },
      "repair",
      {"close"},
-     {kCheckingFiles, kStopQuestion, "> dismissed"},
+     {kCheckingFiles, kStopQuestion},
      Phase::Repairing,
      Tone::Normal},
+    {"AnUnexpectedErrorIsLoggedAndShown",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.RunningError =
+             std::make_exception_ptr(InvalidOperationError("the process table is gone"));
+     },
+     "repair",
+     {},
+     {"internal error: aw::InvalidOperationError: the process table is gone",
+      "[Failed] Unexpected error · the process table is gone"},
+     Phase::Failed,
+     Tone::Bad},
     {"ARepairOfFilesInUse",
      [](Given& g) {
          UpdatedToTwo(g);

@@ -96,7 +96,7 @@ TEST_F(LauncherViewModelTest, ChooseWithoutAQuestionDoesNothing) {
     EXPECT_TRUE(Logged().empty());
 }
 
-TEST_F(LauncherViewModelTest, CloseAnswersTheQuestionAndALaterChooseOnlyLogs) {
+TEST_F(LauncherViewModelTest, CloseAnswersTheQuestionAndALaterChooseLogsNothing) {
     Task<std::string> question = model_.Ask(Tone::Normal, "Stop?", {{"stop", "Stop"}});
     model_.Close();
     dispatcher_.RunUntilIdle();
@@ -104,14 +104,15 @@ TEST_F(LauncherViewModelTest, CloseAnswersTheQuestionAndALaterChooseOnlyLogs) {
     EXPECT_TRUE(model_.HasPrompt());
     Logged();
     model_.Choose("stop");
-    EXPECT_EQ(Logged(), std::vector<std::string>{"> stop"});
+    // Nobody answered: the window is gone.
+    EXPECT_TRUE(Logged().empty());
     EXPECT_FALSE(model_.HasPrompt());
 }
 
 TEST_F(LauncherViewModelTest, BusyNotifiesTheButtons) {
     backend_.Checks = {[this] { return UpdatePlan{}; }};
     backend_.Hold = "check";
-    model_.StartAsync();
+    model_.Observe(model_.StartAsync());
     const auto changed = Changed();
     const std::vector<std::string> busy = {"Busy", "CanPlay", "CanRepair", "CanOpenSettings"};
     EXPECT_TRUE(std::search(changed.begin(), changed.end(), busy.begin(), busy.end()) !=
@@ -120,12 +121,14 @@ TEST_F(LauncherViewModelTest, BusyNotifiesTheButtons) {
     EXPECT_FALSE(model_.CanOpenSettings());
 }
 
-TEST_F(LauncherViewModelTest, AnUnexpectedErrorOfACommandIsLoggedOnce) {
+TEST_F(LauncherViewModelTest, AnUnexpectedErrorOfACommandIsLoggedOnceAndShown) {
     backend_.RunningError = std::make_exception_ptr(IoError("/proc: cannot be listed"));
     model_.RepairCommand().Execute();
     dispatcher_.RunUntilIdle();
     EXPECT_EQ(Logged(),
-              std::vector<std::string>{"internal error: aw::IoError: /proc: cannot be listed"});
+              (std::vector<std::string>{"internal error: aw::IoError: /proc: cannot be listed",
+                                        "[Failed] Unexpected error · /proc: cannot be listed"}));
+    EXPECT_TRUE(model_.IsBad());
 }
 
 TEST(LauncherViewModelStaticTest, ShortCutsLongMessagesAt240) {
@@ -181,7 +184,7 @@ protected:
             return plan;
         }};
         backend_.Hold = "download";
-        model_.StartAsync();
+        model_.Observe(model_.StartAsync());
         dispatcher_.RunUntilIdle();
         Changed();
     }
@@ -266,7 +269,7 @@ TEST_F(ProgressTest, SamplesFromWorkerThreadsWhileTheDispatcherRuns) {
 
 TEST_F(LauncherViewModelTest, DuringARepairTheFetchReplacesTheStatus) {
     backend_.Hold = "repair";
-    model_.RepairAsync();
+    model_.Observe(model_.RepairAsync());
     dispatcher_.RunUntilIdle();
     backend_.Progress(Sample(InstallPhase::Checking, 10, 100, 1, 3));
     model_.Tick();
@@ -287,7 +290,7 @@ TEST_F(LauncherViewModelTest, OnlyTheNewestNotesLoadWrites) {
     Task<void> older = model_.LoadNotesAsync("2025.6.2.1", false, channel);
     backend_.Hold.clear();
     backend_.Notes = "## New";
-    model_.LoadNotesAsync("2025.6.2.1", false, channel);
+    model_.Observe(model_.LoadNotesAsync("2025.6.2.1", false, channel));
     EXPECT_EQ(model_.NewsText(), "New");
     backend_.Release();
     dispatcher_.RunUntilIdle();
@@ -342,6 +345,23 @@ TEST_F(LauncherViewModelTest, SavingTheLauncherFolderStoresNoneAndChecksTheNewFo
     EXPECT_EQ(Logged(), (std::vector<std::string>{
                             "[Checking] Checking for updates · https://updates.test/updates/",
                             "[Ready] Up to date · Release 2025.6.2.1"}));
+}
+
+TEST_F(LauncherViewModelTest, SavingAFolderWithADamagedInstalledStateShowsWhy) {
+    FileSystem::CreateDirectories(*options_.SettingsFolder);
+    const std::string other = temp_ / "other";
+    FileSystem::CreateDirectories(other + "/client/.aw");
+    const std::string state = Installer::InstalledPath(other + "/client");
+    FileSystem::WriteAllBytes(state, AsBytes("{"));
+    model_.SettingsCommand().Execute();
+    model_.SetInstallFolder(other);
+    model_.SaveSettingsCommand().Execute();
+    dispatcher_.RunUntilIdle();
+    EXPECT_EQ(model_.VersionText(), "not installed");
+    EXPECT_EQ(model_.Status(), "The update failed");
+    EXPECT_TRUE(model_.Detail().starts_with(state + ": not a valid ")) << model_.Detail();
+    EXPECT_FALSE(model_.CanRepair());
+    EXPECT_TRUE(model_.CanOpenSettings());
 }
 
 TEST_F(LauncherViewModelTest, ASettingsFileThatCannotBeWrittenIsShown) {

@@ -102,7 +102,8 @@ TEST(TaskTest, ATaskDroppedBeforeItsEndRunsOnAndFreesItself) {
     Completion<> gate(dispatcher);
     auto frame = std::make_shared<int>();
     const std::weak_ptr<int> alive = frame;
-    Guarded(trace, gate, std::move(frame));  // the Task object goes at once
+    // The Task object goes at once.
+    static_cast<void>(Guarded(trace, gate, std::move(frame)));
     EXPECT_TRUE(trace.empty());
     EXPECT_FALSE(alive.expired());
 
@@ -139,8 +140,8 @@ TEST(TaskTest, SeveralWaitersLearnOfTheEndAlsoOfADroppedTask) {
     auto frame = std::make_shared<int>();
     const std::weak_ptr<int> alive = frame;
     std::optional<Task<void>> task = Guarded(trace, gate, std::move(frame));
-    WaitForEnd(trace, *task, "first waiter");
-    WaitForEnd(trace, *task, "second waiter");
+    static_cast<void>(WaitForEnd(trace, *task, "first waiter"));
+    static_cast<void>(WaitForEnd(trace, *task, "second waiter"));
     task.reset();
     gate.Complete();
     dispatcher.RunUntilIdle();

@@ -156,7 +156,7 @@ void MainWindow::Opened() {
     timer_.start();
     browse_->setVisible(static_cast<bool>(picker_));
     // The flow runs on in the background; nobody waits for it.
-    model_.StartAsync();
+    model_.Observe(model_.StartAsync());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -3,8 +3,9 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include <thread>
 #include <utility>
+
+#include "core/CountedThread.h"
 
 namespace aw {
 
@@ -42,19 +43,10 @@ void QtDispatcher::PostAfter(std::chrono::nanoseconds delay, std::stop_token can
 }
 
 void QtDispatcher::RunInBackground(std::function<void()> work) {
-    {
-        const std::lock_guard lock(mutex_);
-        ++in_background_;
-    }
-    std::thread([this, work = std::move(work)] {
-        work();
-        // What the work posted is counted before this count drops. Nothing
-        // here touches the dispatcher once the lock is let go.
-        const std::lock_guard lock(mutex_);
-        --in_background_;
+    RunCountedThread(mutex_, in_background_, std::move(work), [this] {
         QMetaObject::invokeMethod(this, &QtDispatcher::CheckIdle, Qt::QueuedConnection);
         background_ended_.notify_all();
-    }).detach();
+    });
 }
 
 void QtDispatcher::WhenIdle(std::function<void()> idle) {

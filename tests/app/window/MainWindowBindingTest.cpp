@@ -33,7 +33,7 @@ TEST_F(WindowTest, TextsFollowTheViewModel) {
     Open();
     EXPECT_EQ(Get<QLabel>("launcherVersion").text(), "Launcher 1.0.5");
     model_.Show(Phase::Failed, Tone::Bad, "Update failed", "the disk is full");
-    model_.LoadNotesAsync(kV2, false, std::nullopt);
+    model_.Observe(model_.LoadNotesAsync(kV2, false, std::nullopt));
     EXPECT_EQ(Get<QLabel>("status").text(), "Update failed");
     EXPECT_EQ(Get<QLabel>("detail").text(), "the disk is full");
     EXPECT_EQ(Get<QLabel>("newsTitle").text(), "What's new in 2025.6.2.1");
@@ -54,7 +54,7 @@ TEST_F(WindowTest, LongNotesScrollDownwardsOnly) {
     backend_.Notes = notes;
     ChannelFile channel;
     channel.Version = kV2;
-    model_.LoadNotesAsync(kV2, false, channel);
+    model_.Observe(model_.LoadNotesAsync(kV2, false, channel));
     dispatcher_.RunUntilIdle();
     Settle();
     EXPECT_TRUE(scroll.verticalScrollBar()->isVisible());

@@ -138,7 +138,7 @@ TEST_F(WindowEndToEndTest, InstallPlayUpdateCrashAndRollBack) {
     Shot(app_.Window(), "e2e-3-played");
 
     Publish(2);
-    model_.StartAsync();
+    model_.Observe(model_.StartAsync());
     ASSERT_TRUE(WaitFor([this] { return Status() == "Updated to 2025.6.2.1"; }));
     EXPECT_EQ(Get<QLabel>("versionText").text(), kV2);
 
