@@ -72,9 +72,12 @@ private:
         : path_(std::move(path)), handle_(handle) {}
     // Opens with POSIX open flags (O_RDWR, O_CREAT, O_EXCL, ...), which each
     // platform turns into its own; `access` is for a file that is created.
-    // With O_CREAT | O_EXCL an entry at the path is RefuseExisting's.
+    // An entry already there under O_CREAT | O_EXCL fails with
+    // RefuseExisting, a link refused by `link` with RefuseLink.
     static File Open(const std::string& path, int flags, FileAccess access = FileAccess::Default,
                      LastLink link = LastLink::Follow);
+    // The IoErrors that CreateNew and AppendRefusingLink promise, one text on
+    // every platform.
     [[noreturn]] static void RefuseExisting(const std::string& path);
     [[noreturn]] static void RefuseLink(const std::string& path);
 
