@@ -87,6 +87,19 @@ TEST_F(InstallerBackendTest, TheGoodRunMarkerIsReadTrimmed) {
     EXPECT_TRUE(Logged().empty());
 }
 
+TEST_F(InstallerBackendTest, TheGoodRunMarkerNeverGoesThroughALinkPlantedAtItsNewFile) {
+    InstallerBackend backend = Backend();
+    FileSystem::CreateDirectories(client_ + "/.aw");
+    FileSystem::CreateSymlink(temp_ / "planted", backend.GoodRunPath() + ".new");
+
+    backend.MarkGoodRun(kVersion);
+
+    EXPECT_FALSE(FileSystem::EntryExists(temp_ / "planted"));
+    EXPECT_EQ(FileSystem::ReadLink(backend.GoodRunPath()), std::nullopt);
+    EXPECT_EQ(backend.LastGoodRun(), kVersion);
+    EXPECT_TRUE(Logged().empty());
+}
+
 TEST_F(InstallerBackendTest, AMarkerThatCannotBeWrittenIsLogged) {
     InstallerBackend backend = Backend();
     FileSystem::CreateDirectories(client_);

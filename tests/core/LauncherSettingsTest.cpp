@@ -157,6 +157,18 @@ TEST_F(LauncherSettingsTest, AFailedSaveThrowsAndKeepsTheFile) {
         dir_ / "missing/launcher.json.new: No such file or directory");
 }
 
+TEST_F(LauncherSettingsTest, SaveNeverWritesThroughALinkPlantedAtItsNewFile) {
+    FileSystem::WriteAllBytes(dir_ / "theirs", AsBytes("theirs"));
+    FileSystem::CreateSymlink(dir_ / "theirs", path_ + ".new");
+
+    Settings("/games", std::nullopt).Save(dir_.Path());
+
+    EXPECT_EQ(test::ReadText(dir_ / "theirs"), "theirs");
+    EXPECT_EQ(FileSystem::ReadLink(path_), std::nullopt);
+    EXPECT_EQ(ReadFile(), "{\n  \"installFolder\": \"/games\"\n}");
+    EXPECT_FALSE(FileSystem::EntryExists(path_ + ".new"));
+}
+
 TEST_F(LauncherSettingsTest, SaveIntoAReadOnlyFolderIsDenied) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "the superuser writes into read-only folders";

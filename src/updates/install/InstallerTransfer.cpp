@@ -26,7 +26,7 @@ void Installer::WriteCheckedAsync(ReadableStream& source, const std::string& tar
                                   std::string_view path, const FileEntry& entry,
                                   const std::stop_token& cancel) {
     FileSystem::CreateDirectories(FileSystem::Parent(target));
-    File file = File::Create(target);
+    File file = File::CreateFresh(target);
     HashingWriter writer(file);
     const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kCopyBufferSize);
     const std::span<std::byte> chunk(buffer.get(), kCopyBufferSize);
@@ -58,14 +58,14 @@ void Installer::DownloadPinnedAsync(std::string_view server_path, const std::str
         return;
     }
     const std::string part = target + ".part";
-    const std::int64_t before = FileSystem::FileLength(part).value_or(0);
+    const std::int64_t before = FileSystem::FileLengthNotFollowing(part).value_or(0);
     // The source reports only what it fetches; what an earlier attempt left
     // on disk counts as done.
     if (before > 0 && before <= size) {
         progress.Report(before);
     }
     source_->DownloadAsync(server_path, part, size, progress.AsProgress(), cancel);
-    const std::int64_t after = FileSystem::FileLength(part).value_or(0);
+    const std::int64_t after = FileSystem::FileLengthNotFollowing(part).value_or(0);
     if (after > before) {
         downloaded_bytes_ += after - before;
     }

@@ -15,7 +15,7 @@ constexpr std::size_t kCopyBufferSize = 256 * 1024;
 
 void Copy(const std::string& from, const std::string& to) {
     File source = File::OpenRead(from);
-    File copy = File::Create(to);
+    File copy = File::CreateFresh(to);
     const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kCopyBufferSize);
     CopyStream(source, copy, std::span(buffer.get(), kCopyBufferSize), {});
     if (copy.Length() != source.Length()) {

@@ -78,7 +78,7 @@ std::string SelfUpdate::Fetch(const LauncherUpdate& update, const std::string& f
     const std::string part = archive + ".part";
     // The source reports only what it fetches, so a caller's running sum has
     // to start at the resumed offset.
-    const auto resumed = FileSystem::FileLength(part);
+    const auto resumed = FileSystem::FileLengthNotFollowing(part);
     if (progress && resumed && *resumed >= 1 && *resumed <= update.File.Size) {
         progress(*resumed);
     }

@@ -22,8 +22,20 @@ public:
     // Creates the file, or empties an existing one, for reading and writing.
     // With OwnerOnly, an existing file loses every right but its owner's.
     static File Create(const std::string& path, FileAccess access = FileAccess::Default);
+    // Creates the file for reading and writing where nothing is at `path`.
+    // Anything there, a symbolic link included (also one whose target is
+    // missing), is never followed: IoError "<path> already exists".
+    static File CreateNew(const std::string& path, FileAccess access = FileAccess::Default);
+    // Deletes the file or symbolic link at `path`, if any, then CreateNew: a
+    // file that replaces another is never written through a link planted at
+    // its name. One planted again in between makes it fail.
+    static File CreateFresh(const std::string& path, FileAccess access = FileAccess::Default);
     // Opens the file for appending, creating it when missing.
     static File Append(const std::string& path);
+    // Append that refuses a symbolic link at `path` (on Windows any reparse
+    // point) instead of following it: IoError "<path> is a link, which is not
+    // followed".
+    static File AppendRefusingLink(const std::string& path);
     // Opens the file for reading and writing, creating it when missing,
     // keeping what it holds.
     static File OpenOrCreate(const std::string& path);
@@ -53,11 +65,21 @@ public:
     std::intptr_t Handle() const noexcept { return handle_; }
 
 private:
+    // What an open does with a symbolic link at the path's last segment.
+    enum class LastLink { Follow, Refuse };
+
     File(std::string path, std::intptr_t handle) noexcept
         : path_(std::move(path)), handle_(handle) {}
-    // Opens with POSIX open flags (O_RDWR, O_CREAT, ...), which each
+    // Opens with POSIX open flags (O_RDWR, O_CREAT, O_EXCL, ...), which each
     // platform turns into its own; `access` is for a file that is created.
-    static File Open(const std::string& path, int flags, FileAccess access = FileAccess::Default);
+    // An entry already there under O_CREAT | O_EXCL fails with
+    // RefuseExisting, a link refused by `link` with RefuseLink.
+    static File Open(const std::string& path, int flags, FileAccess access = FileAccess::Default,
+                     LastLink link = LastLink::Follow);
+    // The IoErrors that CreateNew and AppendRefusingLink promise, one text on
+    // every platform.
+    [[noreturn]] static void RefuseExisting(const std::string& path);
+    [[noreturn]] static void RefuseLink(const std::string& path);
 
     std::string path_;
     std::intptr_t handle_ = -1;  // -1: closed

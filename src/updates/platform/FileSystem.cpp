@@ -49,14 +49,14 @@ Bytes ReadAllBytes(const std::string& path) {
 }
 
 void WriteAllBytes(const std::string& path, std::span<const std::byte> data) {
-    File file = File::Create(path);
+    File file = File::CreateFresh(path);
     file.Write(data);
     file.Close();
 }
 
 void ReplaceDurably(const std::string& path, std::span<const std::byte> data, FileAccess access) {
     const std::string fresh = path + ".new";
-    File file = File::Create(fresh, access);
+    File file = File::CreateFresh(fresh, access);
     file.Write(data);
     file.Sync();
     file.Close();

@@ -50,18 +50,26 @@ bool EntryExists(const std::string& path);
 // The length of the regular file at `path`, or none when there is none.
 std::optional<std::int64_t> FileLength(const std::string& path);
 
+// The length of the regular file at `path` itself, or none when there is
+// none: a symbolic link there (on Windows any reparse point) is none, whatever
+// it leads to.
+std::optional<std::int64_t> FileLengthNotFollowing(const std::string& path);
+
 // When the entry at `path` (following symbolic links) was last written.
 std::chrono::system_clock::time_point LastWriteTime(const std::string& path);
 
 // The whole content of the file.
 Bytes ReadAllBytes(const std::string& path);
 
-// Creates or replaces the file with `data` (no flush to the disk).
+// Creates or replaces the file with `data` (no flush to the disk). Whatever
+// file or link was at `path` is deleted first, never written through
+// (File::CreateFresh).
 void WriteAllBytes(const std::string& path, std::span<const std::byte> data);
 
 // Replaces the file so that no reader and no crash ever sees it half-written:
-// the bytes go to path + ".new" (created with `access`), are flushed to the
-// disk, the file is renamed over `path`, and the folder is flushed.
+// the bytes go to path + ".new" (made anew with `access` by
+// File::CreateFresh, so never through a link planted there), are flushed to
+// the disk, the file is renamed over `path`, and the folder is flushed.
 void ReplaceDurably(const std::string& path, std::span<const std::byte> data,
                     FileAccess access = FileAccess::Default);
 

@@ -46,6 +46,15 @@ std::optional<struct stat> Status(const std::string& path, bool follow) {
     ThrowErrno(errno, path);
 }
 
+// The length of the regular file at `path`, or none when there is none.
+std::optional<std::int64_t> RegularFileLength(const std::string& path, bool follow) {
+    const auto status = Status(path, follow);
+    if (!status || !S_ISREG(status->st_mode)) {
+        return std::nullopt;
+    }
+    return status->st_size;
+}
+
 // Entries of one type, or of any type when `wanted_type` is none.
 std::vector<std::string> List(const std::string& path, std::optional<unsigned char> wanted_type) {
     std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
@@ -132,11 +141,11 @@ bool EntryExists(const std::string& path) {
 }
 
 std::optional<std::int64_t> FileLength(const std::string& path) {
-    const auto status = Status(path, true);
-    if (!status || !S_ISREG(status->st_mode)) {
-        return std::nullopt;
-    }
-    return status->st_size;
+    return RegularFileLength(path, true);
+}
+
+std::optional<std::int64_t> FileLengthNotFollowing(const std::string& path) {
+    return RegularFileLength(path, false);
 }
 
 std::chrono::system_clock::time_point LastWriteTime(const std::string& path) {

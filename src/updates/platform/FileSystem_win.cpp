@@ -297,6 +297,16 @@ std::optional<std::int64_t> FileLength(const std::string& path) {
     return status->Size;
 }
 
+// Any reparse point, as File::AppendRefusingLink refuses any.
+std::optional<std::int64_t> FileLengthNotFollowing(const std::string& path) {
+    const auto status = StatusOf(path, false);
+    if (!status || status->Directory() ||
+        (status->Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return std::nullopt;
+    }
+    return status->Size;
+}
+
 std::chrono::system_clock::time_point LastWriteTime(const std::string& path) {
     const auto status = StatusOf(path, true);
     if (!status) {

@@ -11,15 +11,35 @@
 
 namespace aw {
 
-File File::Open(const std::string& path, int flags, FileAccess access) {
+namespace {
+
+bool IsSymbolicLink(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+}  // namespace
+
+File File::Open(const std::string& path, int flags, FileAccess access, LastLink link) {
     const bool owner_only = access == FileAccess::OwnerOnly;
     const mode_t mode = owner_only ? 0600 : 0666;
+    if (link == LastLink::Refuse) {
+        flags |= O_NOFOLLOW;
+    }
     int handle;
     do {
         handle = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     } while (handle < 0 && errno == EINTR);
     if (handle < 0) {
-        ThrowErrno(errno, path);
+        const int error = errno;
+        if (error == EEXIST && (flags & O_EXCL) != 0) {
+            RefuseExisting(path);
+        }
+        // ELOOP also stands for too many links on the way to the last segment.
+        if (error == ELOOP && link == LastLink::Refuse && IsSymbolicLink(path)) {
+            RefuseLink(path);
+        }
+        ThrowErrno(error, path);
     }
     File file(path, handle);
     // The mode above is only for a new file; one that was there keeps its

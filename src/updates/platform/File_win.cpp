@@ -26,7 +26,7 @@ constexpr DWORD kChunk = 1u << 30;
 // A created file takes the rights its folder passes on, OwnerOnly included:
 // the launcher's own folders are under the user's profile, which passes on
 // the user's rights alone.
-File File::Open(const std::string& path, int flags, FileAccess) {
+File File::Open(const std::string& path, int flags, FileAccess, LastLink link) {
     const int access_mode = flags & (O_RDONLY | O_WRONLY | O_RDWR);
     DWORD access = access_mode == O_RDONLY   ? GENERIC_READ
                    : access_mode == O_WRONLY ? GENERIC_WRITE
@@ -35,19 +35,39 @@ File File::Open(const std::string& path, int flags, FileAccess) {
         // Without FILE_WRITE_DATA every write goes to the end, as with O_APPEND.
         access = (access & ~GENERIC_WRITE) | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
     }
+    const bool exclusive = (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0;
+    // CREATE_NEW fails on any name that exists, a reparse point included.
     const DWORD disposition = (flags & O_CREAT) == 0   ? OPEN_EXISTING
+                              : exclusive              ? CREATE_NEW
                               : (flags & O_TRUNC) != 0 ? CREATE_ALWAYS
                                                        : OPEN_ALWAYS;
+    // A reparse point at the name is opened itself, then refused below.
+    const DWORD attributes =
+        FILE_ATTRIBUTE_NORMAL | (link == LastLink::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const std::wstring wide = WidePath(path);
     // Shared as a POSIX file is: others may read and write it, and rename or
     // delete it (a running client's files are moved aside while open).
     const HANDLE handle =
         ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                      nullptr, disposition, attributes, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        WindowsError::ThrowForPath(::GetLastError(), wide, path);
+        const DWORD error = ::GetLastError();
+        if (exclusive && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) {
+            RefuseExisting(path);
+        }
+        WindowsError::ThrowForPath(error, wide, path);
     }
-    return File(path, reinterpret_cast<std::intptr_t>(handle));
+    File file(path, reinterpret_cast<std::intptr_t>(handle));
+    if (link == LastLink::Refuse) {
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!::GetFileInformationByHandle(handle, &information)) {
+            WindowsError::ThrowLast(path);
+        }
+        if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            RefuseLink(path);
+        }
+    }
+    return file;
 }
 
 File::File(File&& other) noexcept

@@ -119,7 +119,8 @@ public:
             throw IoError("GET " + std::string(path_) + ": 206 for \"" + head.ContentRange +
                           "\", asked from byte " + Decimal(target_.Have));
         }
-        file_.emplace(append ? File::Append(target_.Path) : File::Create(target_.Path));
+        file_.emplace(append ? File::AppendRefusingLink(target_.Path)
+                             : File::CreateFresh(target_.Path));
         length_ = append ? target_.Have : 0;
         stall_.CancelAfter(stall_limit_);
         return true;
@@ -168,9 +169,11 @@ private:
 };
 
 // The length to resume the target from, or none when it is already complete.
-// A target longer than the file is of no use and is deleted.
+// A target longer than the file is of no use and is deleted. A link at the
+// target is no part of a download: it counts as nothing, and the new target
+// replaces it.
 std::optional<std::int64_t> ResumePoint(const std::string& target, std::int64_t size) {
-    std::int64_t have = FileSystem::FileLength(target).value_or(0);
+    std::int64_t have = FileSystem::FileLengthNotFollowing(target).value_or(0);
     if (have > size) {
         FileSystem::RemoveFile(target);
         have = 0;

@@ -234,5 +234,45 @@ TEST_F(FileSystemTest, SymbolicLinksAreReadAndDeletedThemselves) {
     EXPECT_EQ(FileSystem::ListEntries(temp_.Path()), Names{"target"});
 }
 
+TEST_F(FileSystemTest, CreateNewRefusesAnExistingFileThatCreateFreshReplaces) {
+    const std::string path = temp_ / "state.json.new";
+    Write(path, "old");
+    test::ExpectThrows<IoError>([&] { (void)File::CreateNew(path); }, path + " already exists");
+    EXPECT_EQ(test::ReadText(path), "old");
+
+    // A read-only one too: the engine replaces files whatever their own rights.
+    MakeReadOnly(path);
+    File file = File::CreateFresh(path);
+    file.Write(AsBytes("new"));
+    file.Close();
+    EXPECT_EQ(test::ReadText(path), "new");
+}
+
+TEST_F(FileSystemTest, ALinkAtTheNameIsNeverWrittenThrough) {
+    const std::string theirs = temp_ / "theirs";
+    const std::string path = temp_ / "state.json.new";
+    Write(theirs, "theirs");
+    try {
+        FileSystem::CreateSymlink(theirs, path);
+    } catch (const Error& error) {
+        GTEST_SKIP() << "this system makes no symbolic links here: " << error.what();
+    }
+    if (!FileSystem::EntryExists(path)) {
+        GTEST_SKIP() << "CreateSymbolicLinkW made no link: links are left to a real Windows";
+    }
+    test::ExpectThrows<IoError>([&] { (void)File::CreateNew(path); }, path + " already exists");
+    test::ExpectThrows<IoError>([&] { (void)File::AppendRefusingLink(path); },
+                                path + " is a link, which is not followed");
+    EXPECT_EQ(FileSystem::FileLengthNotFollowing(path), std::nullopt);
+    EXPECT_EQ(test::ReadText(theirs), "theirs");
+
+    File file = File::CreateFresh(path);
+    file.Write(AsBytes("ours"));
+    file.Close();
+    EXPECT_EQ(test::ReadText(theirs), "theirs");
+    EXPECT_EQ(FileSystem::ReadLink(path), std::nullopt);
+    EXPECT_EQ(test::ReadText(path), "ours");
+}
+
 }  // namespace
 }  // namespace aw
