@@ -3,7 +3,7 @@
 # for help and every usage error end at once, with the usage, and make no
 # folder (the server would otherwise serve until it is stopped).
 
-set(usage "usage: aw_demo_server <state folder> [--slow]")
+set(usage "usage: aw_demo_server <state folder> [--slow] [--windows-launcher <exe> <version>]")
 
 file(REMOVE_RECURSE "${AW_PROBE_DIR}")
 file(MAKE_DIRECTORY "${AW_PROBE_DIR}")
