@@ -37,7 +37,9 @@ void LogFile::Append(std::string_view line) {
     if (length && *length > max_bytes_) {
         FileSystem::Move(path_, path_ + ".1", true);
     }
-    File file = File::Append(path_);
+    // A link planted at the log's name makes the line fail, never lands it
+    // in another user's file.
+    File file = File::AppendRefusingLink(path_);
     file.Write(AsBytes(line));
     file.Close();
 }

@@ -29,7 +29,8 @@ public:
 
     // Appends "yyyy-MM-dd HH:mm:ss.fff zzz", a space, `message` and the line
     // end as UTF-8. A line that the disk refuses (an I/O error or denied
-    // access) is lost without a word; other failures (out of memory) throw.
+    // access, or a symbolic link at Path(), which is never written through)
+    // is lost without a word; other failures (out of memory) throw.
     void Write(std::string_view message);
 
     const std::string& Path() const noexcept { return path_; }

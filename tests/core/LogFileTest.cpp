@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,55 @@ TEST_F(LogFileTest, ALineTheDiskRefusesIsLostQuietly) {
     FileSystem::CreateDirectories(path_);
     EXPECT_NO_THROW(log_.Write("lost"));
     EXPECT_TRUE(FileSystem::DirectoryExists(path_));
+}
+
+// Links that another user plants at the log's names, to a file of theirs or
+// to a name of theirs that does not exist yet.
+TEST_F(LogFileTest, APlantedLinkIsNeverWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::string_view link;  // launcher.log or launcher.log.1
+        bool dangling;
+        std::int64_t log_bytes;  // of a launcher.log already there, -1 for none
+        // What launcher.log holds afterwards; none when the line was lost and
+        // the link is still there.
+        std::optional<std::string> log;
+    };
+    const std::string line = std::string(kStamp) + "next\n";
+    const Case cases[] = {
+        {"link at the log", "launcher.log", false, -1, std::nullopt},
+        {"dangling link at the log", "launcher.log", true, -1, std::nullopt},
+        {"link at the older part", "launcher.log.1", false, kMaxBytes + 1, line},
+        {"dangling link at the older part", "launcher.log.1", true, kMaxBytes + 1, line},
+    };
+    const std::string theirs = dir_ / "outside/theirs";
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        FileSystem::RemoveTree(dir_.Path());
+        FileSystem::CreateDirectories(dir_ / "outside");
+        if (!test.dangling) {
+            FileSystem::WriteAllBytes(theirs, ToBytes("theirs"));
+        }
+        if (test.log_bytes >= 0) {
+            FileSystem::WriteAllBytes(path_, ToBytes(std::string(test.log_bytes, 'x')));
+        }
+        FileSystem::CreateSymlink(theirs, dir_ / std::string(test.link));
+
+        EXPECT_NO_THROW(log_.Write("next"));
+
+        EXPECT_EQ(FileSystem::ListEntries(dir_ / "outside"),
+                  test.dangling ? std::vector<std::string>{} : std::vector<std::string>{"theirs"});
+        if (!test.dangling) {
+            EXPECT_EQ(test::ReadText(theirs), "theirs");
+        }
+        if (test.log) {
+            EXPECT_EQ(test::ReadText(path_), *test.log);
+            EXPECT_EQ(test::ReadText(path_ + ".1"), std::string(test.log_bytes, 'x'));
+            EXPECT_EQ(FileSystem::ReadLink(path_ + ".1"), std::nullopt);
+        } else {
+            EXPECT_EQ(FileSystem::ReadLink(path_), theirs);
+        }
+    }
 }
 
 TEST_F(LogFileTest, ConcurrentWritersKeepEveryLineWhole) {

@@ -161,8 +161,9 @@ public:
     static void WriteAtomic(const std::string& path, std::span<const std::byte> bytes);
 
     // True when a regular file exists at `path` with the entry's size and
-    // SHA-256. Reads the whole file. Throws the file system's errors other
-    // than a missing file.
+    // SHA-256; a symbolic link there (on Windows any reparse point) is not
+    // verified, whatever it leads to. Reads the whole file. Throws the file
+    // system's errors other than a missing file.
     static bool Verified(const std::string& path, const FileEntry& entry);
     // True when anything is at `path`: a file, a folder, or a symbolic link,
     // even one whose target is missing.

@@ -74,7 +74,9 @@ private:
     bool Matches(const std::string& path, const FileEntry& entry, std::int64_t& read,
                  const std::stop_token& token) {
         const std::string full = folder_.Resolve(path);
-        if (FileSystem::FileLength(full) != entry.Size) {
+        // A link where the release has a plain file is broken whatever it
+        // leads to: the repair replaces the link, it never follows it.
+        if (FileSystem::FileLengthNotFollowing(full) != entry.Size) {
             return false;
         }
         const BufferPool::Lease buffer = BufferPool::Files().Rent();

@@ -80,7 +80,9 @@ public:
     // without, it is replaced. Returns the names in the order moved. Throws
     // InvalidDataError "<source_folder>: no <executable name>" before
     // anything moves, and the file system's errors (files moved so far stay
-    // moved; a file gone aside whose replacement fails is back in place).
+    // moved; a file gone aside whose replacement fails is back in place); a
+    // symbolic link at aside.txt is never written through: IoError "<list>
+    // is a link, which is not followed", before that file moves.
     static std::vector<std::string> Apply(const std::string& target_folder,
                                           const std::string& source_folder,
                                           std::string_view platform, bool aside);

@@ -35,7 +35,7 @@ std::vector<std::string> MoveOrder(const std::string& source_folder, std::string
 // Appends one line to the list of files moved aside, on the disk before the
 // file moves, so that every aside file is listed for the cleanup.
 void ListAside(const std::string& list, std::string_view name, std::string_view line_end) {
-    File file = File::Append(list);
+    File file = File::AppendRefusingLink(list);
     file.Write(AsBytes(std::string(name) + std::string(line_end)));
     file.Sync();
     file.Close();

@@ -26,6 +26,10 @@ TEST(InstallerFilesTest, VerifiedNeedsTheSizeAndTheDigest) {
     EXPECT_FALSE(Installer::Verified(dir / "missing", EntryOf("hello")));
     FileSystem::CreateDirectories(dir / "folder");
     EXPECT_FALSE(Installer::Verified(dir / "folder", EntryOf("")));
+    FileSystem::CreateSymlink(dir / "a", dir / "link");
+    EXPECT_FALSE(Installer::Verified(dir / "link", EntryOf("hello"))) << "a link is never followed";
+    FileSystem::CreateSymlink("nowhere", dir / "dangling");
+    EXPECT_FALSE(Installer::Verified(dir / "dangling", EntryOf("")));
 }
 
 TEST(InstallerFilesTest, PresentCountsDanglingLinksAndFolders) {

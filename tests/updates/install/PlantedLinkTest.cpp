@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "JournalFixture.h"
+#include "support/ExpectThrows.h"
 #include "support/FileText.h"
 #include "support/RawJsonText.h"
 #include "updates/base/Errors.h"
@@ -25,25 +26,25 @@ void PrintTo(Planted planted, std::ostream* out) {
     *out << (planted == Planted::LinkToFile ? "a link to a file" : "a dangling link");
 }
 
-class PlantedLinkTest;
+class PlantedLinks;
 
 // One of the engine's writers of a file that replaces another.
 struct Writer {
     const char* Name;
     // Brings the client folder to where the writer runs; returns the name it
     // writes through.
-    std::string (PlantedLinkTest::*Prepare)();
-    void (PlantedLinkTest::*Act)();
+    std::string (PlantedLinks::*Prepare)();
+    void (PlantedLinks::*Act)();
     // The file that must hold what was written.
-    std::string (PlantedLinkTest::*Landed)() const;
+    std::string (PlantedLinks::*Landed)() const;
 };
 
 void PrintTo(const Writer& writer, std::ostream* out) {
     *out << writer.Name;
 }
 
-class PlantedLinkTest : public JournalTest,
-                        public ::testing::WithParamInterface<std::tuple<Writer, Planted>> {
+// The engine's steps around the files it writes, and the other user's folder.
+class PlantedLinks : public JournalTest {
 public:
     // Release 1 installed and release 2 served and checked; with `staged`
     // also downloaded.
@@ -108,6 +109,20 @@ public:
         EXPECT_THROW((void)ClientLauncher::Start(client_, "linux-x64"), FileNotFoundError);
     }
     void DownloadRelease2() { Download(plan_); }
+    // The staged file is checked again before anything moves.
+    void ApplyRefusedThenDownloadAndApply() {
+        ExpectThrows<InvalidOperationError>(
+            [&] { Apply(); }, "data/new.txt is not downloaded; download before applying");
+        EXPECT_FALSE(FileSystem::EntryExists(client_ + "/data/new.txt"));
+        DownloadAndApply();
+    }
+    void DownloadAndApply() {
+        Download(plan_);
+        Apply();
+    }
+    void Repair() {
+        EXPECT_EQ(installer_->RepairAsync(client_, {}, {}), std::vector<std::string>{"data/a.txt"});
+    }
 
     std::string InstalledFile() const { return Installer::InstalledPath(client_); }
     std::string BackupCopyFile() const { return Backup(kV1) + "/installed.json"; }
@@ -116,6 +131,16 @@ public:
     std::string TokenFile() const { return ClientLauncher::TokenPath(client_); }
     std::string StagedB() const { return Staged(kV2, "data/b.txt"); }
     std::string StagedNew() const { return Staged(kV2, "data/new.txt"); }
+    std::string DownloadedNew() {
+        ReadyForRelease2(true);
+        return StagedNew();
+    }
+    std::string InstalledA() {
+        UpdateThrough(1);
+        return client_ + "/data/a.txt";
+    }
+    std::string ClientNew() const { return client_ + "/data/new.txt"; }
+    std::string ClientA() const { return client_ + "/data/a.txt"; }
 
 protected:
     // Plants the link at `path`; a link to a file leads to one byte, short
@@ -134,24 +159,23 @@ protected:
     const std::string target_ = outside_ + "/target";
 };
 
+class PlantedLinkTest : public PlantedLinks,
+                        public ::testing::WithParamInterface<std::tuple<Writer, Planted>> {};
+
 const Writer kWriters[] = {
-    {"JournalNew", &PlantedLinkTest::JournalNew, &PlantedLinkTest::Apply,
-     &PlantedLinkTest::InstalledFile},
-    {"InstalledNew", &PlantedLinkTest::InstalledNew, &PlantedLinkTest::Apply,
-     &PlantedLinkTest::InstalledFile},
-    {"BackupCopy", &PlantedLinkTest::BackupCopy, &PlantedLinkTest::Apply,
-     &PlantedLinkTest::BackupCopyFile},
-    {"SkipNew", &PlantedLinkTest::SkipNew, &PlantedLinkTest::Rollback, &PlantedLinkTest::SkipFile},
-    {"LoginNew", &PlantedLinkTest::LoginNew, &PlantedLinkTest::WriteLogin,
-     &PlantedLinkTest::LoginFile},
-    {"TokenNew", &PlantedLinkTest::TokenNew, &PlantedLinkTest::StartClient,
-     &PlantedLinkTest::TokenFile},
-    {"StagedByPatch", &PlantedLinkTest::StagedByPatch, &PlantedLinkTest::DownloadRelease2,
-     &PlantedLinkTest::StagedB},
-    {"StagedObject", &PlantedLinkTest::StagedObject, &PlantedLinkTest::DownloadRelease2,
-     &PlantedLinkTest::StagedNew},
-    {"ObjectPart", &PlantedLinkTest::ObjectPart, &PlantedLinkTest::DownloadRelease2,
-     &PlantedLinkTest::StagedNew},
+    {"JournalNew", &PlantedLinks::JournalNew, &PlantedLinks::Apply, &PlantedLinks::InstalledFile},
+    {"InstalledNew", &PlantedLinks::InstalledNew, &PlantedLinks::Apply,
+     &PlantedLinks::InstalledFile},
+    {"BackupCopy", &PlantedLinks::BackupCopy, &PlantedLinks::Apply, &PlantedLinks::BackupCopyFile},
+    {"SkipNew", &PlantedLinks::SkipNew, &PlantedLinks::Rollback, &PlantedLinks::SkipFile},
+    {"LoginNew", &PlantedLinks::LoginNew, &PlantedLinks::WriteLogin, &PlantedLinks::LoginFile},
+    {"TokenNew", &PlantedLinks::TokenNew, &PlantedLinks::StartClient, &PlantedLinks::TokenFile},
+    {"StagedByPatch", &PlantedLinks::StagedByPatch, &PlantedLinks::DownloadRelease2,
+     &PlantedLinks::StagedB},
+    {"StagedObject", &PlantedLinks::StagedObject, &PlantedLinks::DownloadRelease2,
+     &PlantedLinks::StagedNew},
+    {"ObjectPart", &PlantedLinks::ObjectPart, &PlantedLinks::DownloadRelease2,
+     &PlantedLinks::StagedNew},
 };
 
 TEST_P(PlantedLinkTest, TheWriteLandsInTheFolderAndTheLinksTargetIsUntouched) {
@@ -184,6 +208,51 @@ INSTANTIATE_TEST_SUITE_P(EngineWriters, PlantedLinkTest,
                                             ::testing::Values(Planted::LinkToFile,
                                                               Planted::DanglingLink)),
                          CaseName);
+
+// A file that the engine checks by its content before taking it: a link with
+// the right content must not pass, or it would be moved into the client
+// folder, where its owner could change what it leads to.
+class PlantedCopyTest : public PlantedLinks, public ::testing::WithParamInterface<Writer> {
+protected:
+    // Replaces the file at `path` with a link to a copy of it in the other
+    // user's folder; returns the copy's content.
+    std::string PlantCopy(const std::string& path) const {
+        FileSystem::CreateDirectories(outside_);
+        const std::string content = ReadText(path);
+        FileSystem::WriteAllBytes(target_, AsBytes(content));
+        FileSystem::RemoveFile(path);
+        FileSystem::CreateSymlink(target_, path);
+        return content;
+    }
+};
+
+const Writer kCheckers[] = {
+    {"StagedAtApply", &PlantedLinks::DownloadedNew, &PlantedLinks::ApplyRefusedThenDownloadAndApply,
+     &PlantedLinks::ClientNew},
+    {"StagedAtDownload", &PlantedLinks::DownloadedNew, &PlantedLinks::DownloadAndApply,
+     &PlantedLinks::ClientNew},
+    {"InstalledAtRepair", &PlantedLinks::InstalledA, &PlantedLinks::Repair, &PlantedLinks::ClientA},
+};
+
+TEST_P(PlantedCopyTest, ALinkWithTheRightContentIsReplacedByARealFile) {
+    const Writer& checker = GetParam();
+    const std::string content = PlantCopy((this->*checker.Prepare)());
+    const std::string landed = (this->*checker.Landed)();
+
+    (this->*checker.Act)();
+
+    EXPECT_EQ(ReadText(target_), content);
+    EXPECT_EQ(FileSystem::ListEntries(outside_), std::vector<std::string>{"target"});
+    EXPECT_EQ(FileSystem::ReadLink(landed), std::nullopt);
+    EXPECT_EQ(ReadText(landed), content);
+}
+
+std::string CheckerName(const ::testing::TestParamInfo<Writer>& info) {
+    return info.param.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(CheckedFiles, PlantedCopyTest, ::testing::ValuesIn(kCheckers),
+                         CheckerName);
 
 }  // namespace
 }  // namespace aw::test

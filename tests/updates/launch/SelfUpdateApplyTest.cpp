@@ -100,6 +100,41 @@ TEST_F(SelfUpdateApplyTest, ExistingFilesGoAsideListedWithThePlatformsLineEnd) {
     }
 }
 
+// Another user's link at the aside list, to a file of theirs or to a name of
+// theirs that does not exist yet: the list is never written through it, and
+// the file that was to go aside stays where it is.
+TEST_F(SelfUpdateApplyTest, ALinkPlantedAtTheAsideListStopsBeforeTheFileMoves) {
+    const std::string list = target_ + "/.aw-launcher/aside.txt";
+    const std::string theirs = temp_ / "outside/theirs";
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link to their file");
+        FileSystem::RemoveTree(temp_ / "outside");
+        FileSystem::CreateDirectories(temp_ / "outside");
+        if (!dangling) {
+            Put(temp_ / "outside", "theirs", "theirs");
+        }
+        FileSystem::RemoveTree(target_ + "/.aw-launcher");
+        FileSystem::CreateDirectories(target_ + "/.aw-launcher");
+        FileSystem::CreateSymlink(theirs, list);
+        Put(target_, "ashfenwarden-launcher", "old launcher");
+        Put(source_, "ashfenwarden-launcher", "new launcher");
+
+        ExpectThrows<IoError>([&] { SelfUpdate::Apply(target_, source_, "linux-x64", true); },
+                              list + " is a link, which is not followed");
+
+        EXPECT_EQ(FileSystem::ListEntries(temp_ / "outside"),
+                  dangling ? std::vector<std::string>{} : std::vector<std::string>{"theirs"});
+        if (!dangling) {
+            EXPECT_EQ(Read(temp_ / "outside", "theirs"), "theirs");
+        }
+        EXPECT_EQ(FileSystem::ReadLink(list), theirs);
+        EXPECT_EQ(FileSystem::ListFiles(target_),
+                  std::vector<std::string>{"ashfenwarden-launcher"});
+        EXPECT_EQ(Read(target_, "ashfenwarden-launcher"), "old launcher");
+        EXPECT_EQ(Read(source_, "ashfenwarden-launcher"), "new launcher");
+    }
+}
+
 TEST_F(SelfUpdateApplyTest, WithoutAsideExistingFilesAreReplaced) {
     Put(target_, "ashfenwarden-launcher", "old");
     Put(source_, "ashfenwarden-launcher", "new");
