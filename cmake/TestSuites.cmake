@@ -21,8 +21,10 @@ function(aw_add_suite target)
   if(WIN32)
     add_test(NAME ${target} COMMAND "${PROJECT_SOURCE_DIR}/scripts/run-under-wine"
                                     "$<TARGET_FILE:${target}>")
+    # A crash ends in Wine's debugger, which can leave the exit code 0.
     set_tests_properties(${target} PROPERTIES
       ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine/${target};AW_WINE_TIMEOUT=1500"
+      FAIL_REGULAR_EXPRESSION "Unhandled exception: "
       TIMEOUT 1600)
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 ${ARGN})

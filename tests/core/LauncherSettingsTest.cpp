@@ -9,6 +9,7 @@
 #include "core/SettingsJson.h"
 #include "support/ExpectThrows.h"
 #include "support/FileText.h"
+#include "support/ReadOnlyFolders.h"
 #include "support/TempDir.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
@@ -170,8 +171,9 @@ TEST_F(LauncherSettingsTest, SaveNeverWritesThroughALinkPlantedAtItsNewFile) {
 }
 
 TEST_F(LauncherSettingsTest, SaveIntoAReadOnlyFolderIsDenied) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "the superuser writes into read-only folders";
+    if (!test::ReadOnlyFolders::RefuseWrites()) {
+        GTEST_SKIP() << "read-only folders do not refuse this user's writes (the superuser, or "
+                        "Windows)";
     }
     FileSystem::CreateDirectories(dir_ / "locked");
     ASSERT_EQ(::chmod((dir_ / "locked").c_str(), 0555), 0);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/ScopedVariable.h"
 #include "support/Times.h"
 
 namespace aw {
@@ -31,26 +32,18 @@ TEST(LocalTimeTest, FormatsClockTimeMillisecondsAndOffset) {
 
 class TimeZoneTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* zone = ::getenv("TZ")) {
-            saved_ = zone;
-        }
-    }
     void TearDown() override {
-        if (saved_) {
-            ::setenv("TZ", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
+        zone_.reset();
         ::tzset();
     }
-    static void UseZone(const char* zone) {
-        ::setenv("TZ", zone, 1);
+    void UseZone(const char* zone) {
+        zone_.reset();
+        zone_.emplace("TZ", zone);
         ::tzset();
     }
 
 private:
-    std::optional<std::string> saved_;
+    std::optional<test::ScopedVariable> zone_;
 };
 
 TEST_F(TimeZoneTest, NowIsTheZonesClockTimeWithItsOffset) {

@@ -9,6 +9,7 @@
 
 #include "support/ExpectThrows.h"
 #include "support/FileText.h"
+#include "support/ReadOnlyFolders.h"
 #include "support/TempDir.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
@@ -279,8 +280,9 @@ TEST_F(UpdateAddressTest, RememberReportsAFailedSaveAndKeepsTheFile) {
 }
 
 TEST_F(UpdateAddressTest, RememberReportsAReadOnlyFolder) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "the superuser writes into read-only folders";
+    if (!test::ReadOnlyFolders::RefuseWrites()) {
+        GTEST_SKIP() << "read-only folders do not refuse this user's writes (the superuser, or "
+                        "Windows)";
     }
     const UpdateAddress address = Choose();
     ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
