@@ -123,7 +123,7 @@ TEST_F(LauncherSettingsTest, SaveWritesOnlyTheMembersThatAreSet) {
     EXPECT_EQ(ReadFile(), "{}");
 
     Settings("/games/caf\xC3\xA9", std::nullopt).Save(dir_.Path());
-    EXPECT_EQ(ReadFile(), "{\n  \"installFolder\": \"/games/caf\\u00E9\"\n}");
+    EXPECT_EQ(ReadFile(), test::PlatformLines("{\n  \"installFolder\": \"/games/caf\\u00E9\"\n}"));
     EXPECT_FALSE(FileSystem::EntryExists(path_ + ".new"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(LauncherSettingsTest, SaveThenLoadGivesTheSameSettings) {
 TEST_F(LauncherSettingsTest, SaveReplacesAMalformedFile) {
     WriteFile("{\"installFolder\": ");
     Settings(std::nullopt, "https://m.example/u/").Save(dir_.Path());
-    EXPECT_EQ(ReadFile(), "{\n  \"updateUrl\": \"https://m.example/u/\"\n}");
+    EXPECT_EQ(ReadFile(), test::PlatformLines("{\n  \"updateUrl\": \"https://m.example/u/\"\n}"));
 }
 
 TEST_F(LauncherSettingsTest, AFailedSaveThrowsAndKeepsTheFile) {
@@ -166,7 +166,7 @@ TEST_F(LauncherSettingsTest, SaveNeverWritesThroughALinkPlantedAtItsNewFile) {
 
     EXPECT_EQ(test::ReadText(dir_ / "theirs"), "theirs");
     EXPECT_EQ(FileSystem::ReadLink(path_), std::nullopt);
-    EXPECT_EQ(ReadFile(), "{\n  \"installFolder\": \"/games\"\n}");
+    EXPECT_EQ(ReadFile(), test::PlatformLines("{\n  \"installFolder\": \"/games\"\n}"));
     EXPECT_FALSE(FileSystem::EntryExists(path_ + ".new"));
 }
 

@@ -197,7 +197,8 @@ TEST_F(UpdateAddressTest, RememberSavesANewAddressForTheNextStart) {
     EXPECT_EQ(address.Remember(ChannelNaming("https://Mirror.example/u")),
               "update address https://mirror.example/u/ (channel serial 1234567) saved to "
               "launcher.json; used from the next start");
-    EXPECT_EQ(ReadFile(), "{\n  \"updateUrl\": \"https://mirror.example/u/\"\n}");
+    EXPECT_EQ(ReadFile(),
+              test::PlatformLines("{\n  \"updateUrl\": \"https://mirror.example/u/\"\n}"));
     EXPECT_EQ(address.Url().AbsoluteText(), Default());
 }
 
@@ -206,7 +207,7 @@ TEST_F(UpdateAddressTest, RememberRemovesTheKeyWhenTheChannelNamesTheDefault) {
     EXPECT_EQ(Choose().Remember(ChannelNaming("https://UPDATES.ashfen.example/updates")),
               "update address " + Default() +
                   " (channel serial 1234567) saved to launcher.json; used from the next start");
-    EXPECT_EQ(ReadFile(), "{\n  \"installFolder\": \"/games\"\n}");
+    EXPECT_EQ(ReadFile(), test::PlatformLines("{\n  \"installFolder\": \"/games\"\n}"));
 }
 
 TEST_F(UpdateAddressTest, RememberLeavesTheFileAloneWhenNothingChanges) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "updates/base/Bytes.h"
+#include "updates/base/LineEnd.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw::test {
@@ -11,6 +13,20 @@ namespace aw::test {
 // FileSystem::ReadAllBytes throws.
 inline std::string ReadText(const std::string& path) {
     return std::string(AsText(FileSystem::ReadAllBytes(path)));
+}
+
+// `text` with each "\n" turned into this platform's line end: what the
+// launcher writes for text given with LF.
+inline std::string PlatformLines(std::string_view text) {
+    std::string lines;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines += LineEnd();
+        } else {
+            lines += c;
+        }
+    }
+    return lines;
 }
 
 }  // namespace aw::test
