@@ -237,9 +237,13 @@ TEST(LauncherSettingsProblemTest, RefusesAGitCheckoutOrAClientFolderInOne) {
     EXPECT_EQ(LauncherSettings::Problem(dir / "repo"), kGit);
     EXPECT_EQ(LauncherSettings::Problem(dir / "nested"), kGit);
     EXPECT_EQ(LauncherSettings::Problem(dir / "worktree"), kGit);
-    EXPECT_EQ(LauncherSettings::Problem(dir / "dangling"), kGit);
     // A name the system refuses to look up is no checkout.
     EXPECT_EQ(LauncherSettings::Problem(dir / std::string(300, 'a')), std::nullopt);
+    if (!FileSystem::ReadLink(dir / "dangling/client/.git")) {
+        GTEST_SKIP() << "the system made no symbolic link (Wine's CreateSymbolicLinkW): "
+                        "links are left to a real Windows";
+    }
+    EXPECT_EQ(LauncherSettings::Problem(dir / "dangling"), kGit);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "support/ScopedVariable.h"
 #include "support/Times.h"
+#include "updates/base/BuildSettings.h"
 
 namespace aw {
 namespace {
@@ -47,6 +48,10 @@ private:
 };
 
 TEST_F(TimeZoneTest, NowIsTheZonesClockTimeWithItsOffset) {
+    if (BuildSettings::Platform == "win-x64") {
+        GTEST_SKIP() << "Windows takes the zone from the system's settings, which TZ does not "
+                        "change for one process";
+    }
     using namespace std::chrono;
     // POSIX zone strings count west of UTC as positive: this one is +05:30.
     UseZone("IST-5:30");
