@@ -149,13 +149,14 @@ TEST_F(LauncherSettingsTest, SaveReplacesAMalformedFile) {
 TEST_F(LauncherSettingsTest, AFailedSaveThrowsAndKeepsTheFile) {
     WriteFile("{\"installFolder\": \"/kept\"}");
     FileSystem::CreateDirectories(path_ + ".new");
-    test::ExpectThrows<IoError>([&] { Settings("/new", std::nullopt).Save(dir_.Path()); },
-                                path_ + ".new: Is a directory");
+    test::ExpectThrows<IoError>(
+        [&] { Settings("/new", std::nullopt).Save(dir_.Path()); },
+        FileSystem::Join(dir_.Path(), "launcher.json.new") + ": Is a directory");
     EXPECT_EQ(ReadFile(), "{\"installFolder\": \"/kept\"}");
 
-    test::ExpectThrows<FileNotFoundError>(
-        [&] { LauncherSettings{}.Save(dir_ / "missing"); },
-        dir_ / "missing/launcher.json.new: No such file or directory");
+    test::ExpectThrows<FileNotFoundError>([&] { LauncherSettings{}.Save(dir_ / "missing"); },
+                                          FileSystem::Join(dir_ / "missing", "launcher.json.new") +
+                                              ": " + std::string(test::kMissingFolderText));
 }
 
 TEST_F(LauncherSettingsTest, SaveNeverWritesThroughALinkPlantedAtItsNewFile) {

@@ -268,7 +268,7 @@ TEST_F(UpdateAddressTest, RememberReportsAFailedSaveAndKeepsTheFile) {
     FileSystem::CreateDirectories(path_ + ".new");
     EXPECT_EQ(Choose().Remember(ChannelNaming(kMirror)),
               "could not save the update address https://mirror.example/u/ to launcher.json: " +
-                  path_ + ".new: Is a directory");
+                  FileSystem::Join(dir_.Path(), "launcher.json.new") + ": Is a directory");
     EXPECT_EQ(ReadFile(), R"({"installFolder": "/games"})");
 
     const std::string gone = dir_ / "gone";
@@ -277,7 +277,8 @@ TEST_F(UpdateAddressTest, RememberReportsAFailedSaveAndKeepsTheFile) {
     FileSystem::RemoveTree(gone);
     EXPECT_EQ(address.Remember(ChannelNaming(kMirror)),
               "could not save the update address https://mirror.example/u/ to launcher.json: " +
-                  gone + "/launcher.json.new: No such file or directory");
+                  FileSystem::Join(gone, "launcher.json.new") + ": " +
+                  std::string(test::kMissingFolderText));
 }
 
 TEST_F(UpdateAddressTest, RememberReportsAReadOnlyFolder) {
