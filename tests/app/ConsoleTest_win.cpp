@@ -70,7 +70,7 @@ TEST(EnvironmentTest, TakeReadsTheVariableAndRemovesItFromBothCopies) {
 TEST(ThisExecutableTest, IsTheRunningProgramsFile) {
     const std::optional<std::string> path = ThisExecutable::Path();
     ASSERT_TRUE(path);
-    EXPECT_EQ(FileSystem::FileName(*path), "aw_windows_tests.exe");
+    EXPECT_EQ(FileSystem::FileName(*path), "aw_app_tests.exe");
     EXPECT_TRUE(FileSystem::FileExists(*path));
 }
 

@@ -157,6 +157,10 @@ public:
     // The sink of the last download or repair.
     ProgressSink Progress;
 
+    // Reports `platform` instead of "linux-x64", whose path rules a test of
+    // folders typed on this machine may not want.
+    void UsePlatform(std::string platform) { platform_ = std::move(platform); }
+
     // --- ILauncherBackend ---
     std::string Root() const override { return root_; }
     void SetRoot(std::string root) override { root_ = std::move(root); }

@@ -15,6 +15,7 @@
 #include "support/Throws.h"
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
+#include "updates/install/InstallFolder.h"
 #include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/transport/HttpSource.h"
@@ -60,7 +61,7 @@ protected:
             .Build(temp_ / "server");
     test::FakeUpdateServer server_{tree_.Folder()};
     std::string root_ = temp_ / "root";
-    std::string client_ = root_ + "/client";
+    std::string client_ = InstallFolder::ClientFolder(root_);
     ManualDispatcher dispatcher_;
     std::mutex mutex_;
     std::vector<std::string> log_;
@@ -68,11 +69,16 @@ protected:
 
 TEST_F(InstallerBackendTest, TheClientFolderAndTheMarkerFollowTheRoot) {
     InstallerBackend backend = Backend();
+    // Spelled with the platform's separator, as the player sees them.
+    const auto marker = [](const std::string& client) {
+        return FileSystem::Join(FileSystem::Join(client, ".aw"), "good-run");
+    };
     EXPECT_EQ(backend.Client(), client_);
-    EXPECT_EQ(backend.GoodRunPath(), client_ + "/.aw/good-run");
+    EXPECT_EQ(backend.GoodRunPath(), marker(client_));
     backend.SetRoot(temp_ / "other");
-    EXPECT_EQ(backend.Client(), temp_ / "other/client");
-    EXPECT_EQ(backend.GoodRunPath(), temp_ / "other/client/.aw/good-run");
+    const std::string other_client = FileSystem::Join(temp_ / "other", "client");
+    EXPECT_EQ(backend.Client(), other_client);
+    EXPECT_EQ(backend.GoodRunPath(), marker(other_client));
     EXPECT_EQ(backend.RunningClients(), 0);
 }
 

@@ -20,6 +20,7 @@
 #include "support/TestSigner.h"
 #include "updates/base/Bytes.h"
 #include "updates/install/FolderLock.h"
+#include "updates/install/InstallFolder.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/transport/HttpSource.h"
 
@@ -108,7 +109,7 @@ protected:
     bool published_ = (FileSystem::CreateDirectories(server_folder_), true);
     test::FakeUpdateServer server_{server_folder_};
     std::string root_ = temp_ / "root";
-    std::string client_ = root_ + "/client";
+    std::string client_ = InstallFolder::ClientFolder(root_);
     test::ScopedVariable exit_code_{"AW_TEST_CLIENT_EXIT", "0"};
     ManualDispatcher dispatcher_;
     std::vector<std::string> backend_log_;

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FakeLauncherBackend.h"
@@ -14,6 +16,8 @@
 #include "support/TestPrograms.h"
 #include "updates/base/Bytes.h"
 #include "updates/base/Errors.h"
+#include "updates/install/InstallFolder.h"
+#include "updates/install/Installer.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw {
@@ -27,7 +31,7 @@ constexpr const char* kV2 = "2025.6.2.1";
 const std::string kChecking = "[Checking] Checking for updates · https://updates.test/updates/";
 // The failure's detail for the installed.json that DamageInstalled leaves.
 const std::string kDamagedState =
-    "<client>/.aw/installed.json: not a valid InstalledState: expected a comma or } after the "
+    "<installed.json>: not a valid InstalledState: expected a comma or } after the "
     "member at $.schema (line 1, byte 13)";
 
 // The plan from `installed` (none: a fresh install) to release 2: two files,
@@ -92,7 +96,8 @@ struct FlowRow {
     // again), "play", "installed=V" (installed.json of release V is
     // written).
     std::vector<std::string> Steps;
-    // "<client>" stands for the client folder's path.
+    // "<client>" stands for the client folder's path, "<installed.json>" for
+    // its installed.json's.
     std::vector<std::string> Log;
     Phase FinalPhase;
     Tone FinalTone;
@@ -150,7 +155,8 @@ protected:
     test::TempDir temp_;
     ManualDispatcher dispatcher_;
     FakeLauncherBackend backend_{dispatcher_, temp_.Path()};
-    std::string client_ = temp_ / "client";
+    // As the backend names it, with the platform's separator.
+    std::string client_ = InstallFolder::ClientFolder(temp_.Path());
 };
 
 TEST_P(LauncherFlowTest, ShowsWhatThePlayerSees) {
@@ -177,8 +183,12 @@ TEST_P(LauncherFlowTest, ShowsWhatThePlayerSees) {
 
     std::vector<std::string> expected = row.Log;
     for (std::string& line : expected) {
-        if (const std::size_t at = line.find("<client>"); at != std::string::npos) {
-            line.replace(at, 8, client_);
+        for (const auto& [name, path] :
+             {std::pair<std::string_view, std::string>{"<client>", client_},
+              {"<installed.json>", Installer::InstalledPath(client_)}}) {
+            if (const std::size_t at = line.find(name); at != std::string::npos) {
+                line.replace(at, name.size(), path);
+            }
         }
     }
     EXPECT_EQ(log, expected);

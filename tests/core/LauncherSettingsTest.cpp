@@ -9,6 +9,7 @@
 #include "core/SettingsJson.h"
 #include "support/ExpectThrows.h"
 #include "support/FileText.h"
+#include "support/ReadOnlyFolders.h"
 #include "support/TempDir.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
@@ -122,7 +123,7 @@ TEST_F(LauncherSettingsTest, SaveWritesOnlyTheMembersThatAreSet) {
     EXPECT_EQ(ReadFile(), "{}");
 
     Settings("/games/caf\xC3\xA9", std::nullopt).Save(dir_.Path());
-    EXPECT_EQ(ReadFile(), "{\n  \"installFolder\": \"/games/caf\\u00E9\"\n}");
+    EXPECT_EQ(ReadFile(), test::PlatformLines("{\n  \"installFolder\": \"/games/caf\\u00E9\"\n}"));
     EXPECT_FALSE(FileSystem::EntryExists(path_ + ".new"));
 }
 
@@ -142,19 +143,20 @@ TEST_F(LauncherSettingsTest, SaveThenLoadGivesTheSameSettings) {
 TEST_F(LauncherSettingsTest, SaveReplacesAMalformedFile) {
     WriteFile("{\"installFolder\": ");
     Settings(std::nullopt, "https://m.example/u/").Save(dir_.Path());
-    EXPECT_EQ(ReadFile(), "{\n  \"updateUrl\": \"https://m.example/u/\"\n}");
+    EXPECT_EQ(ReadFile(), test::PlatformLines("{\n  \"updateUrl\": \"https://m.example/u/\"\n}"));
 }
 
 TEST_F(LauncherSettingsTest, AFailedSaveThrowsAndKeepsTheFile) {
     WriteFile("{\"installFolder\": \"/kept\"}");
     FileSystem::CreateDirectories(path_ + ".new");
-    test::ExpectThrows<IoError>([&] { Settings("/new", std::nullopt).Save(dir_.Path()); },
-                                path_ + ".new: Is a directory");
+    test::ExpectThrows<IoError>(
+        [&] { Settings("/new", std::nullopt).Save(dir_.Path()); },
+        FileSystem::Join(dir_.Path(), "launcher.json.new") + ": Is a directory");
     EXPECT_EQ(ReadFile(), "{\"installFolder\": \"/kept\"}");
 
-    test::ExpectThrows<FileNotFoundError>(
-        [&] { LauncherSettings{}.Save(dir_ / "missing"); },
-        dir_ / "missing/launcher.json.new: No such file or directory");
+    test::ExpectThrows<FileNotFoundError>([&] { LauncherSettings{}.Save(dir_ / "missing"); },
+                                          FileSystem::Join(dir_ / "missing", "launcher.json.new") +
+                                              ": " + std::string(test::kMissingFolderText));
 }
 
 TEST_F(LauncherSettingsTest, SaveNeverWritesThroughALinkPlantedAtItsNewFile) {
@@ -165,13 +167,14 @@ TEST_F(LauncherSettingsTest, SaveNeverWritesThroughALinkPlantedAtItsNewFile) {
 
     EXPECT_EQ(test::ReadText(dir_ / "theirs"), "theirs");
     EXPECT_EQ(FileSystem::ReadLink(path_), std::nullopt);
-    EXPECT_EQ(ReadFile(), "{\n  \"installFolder\": \"/games\"\n}");
+    EXPECT_EQ(ReadFile(), test::PlatformLines("{\n  \"installFolder\": \"/games\"\n}"));
     EXPECT_FALSE(FileSystem::EntryExists(path_ + ".new"));
 }
 
 TEST_F(LauncherSettingsTest, SaveIntoAReadOnlyFolderIsDenied) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "the superuser writes into read-only folders";
+    if (!test::ReadOnlyFolders::RefuseWrites()) {
+        GTEST_SKIP() << "read-only folders do not refuse this user's writes (the superuser, or "
+                        "Windows)";
     }
     FileSystem::CreateDirectories(dir_ / "locked");
     ASSERT_EQ(::chmod((dir_ / "locked").c_str(), 0555), 0);
@@ -235,9 +238,13 @@ TEST(LauncherSettingsProblemTest, RefusesAGitCheckoutOrAClientFolderInOne) {
     EXPECT_EQ(LauncherSettings::Problem(dir / "repo"), kGit);
     EXPECT_EQ(LauncherSettings::Problem(dir / "nested"), kGit);
     EXPECT_EQ(LauncherSettings::Problem(dir / "worktree"), kGit);
-    EXPECT_EQ(LauncherSettings::Problem(dir / "dangling"), kGit);
     // A name the system refuses to look up is no checkout.
     EXPECT_EQ(LauncherSettings::Problem(dir / std::string(300, 'a')), std::nullopt);
+    if (!FileSystem::ReadLink(dir / "dangling/client/.git")) {
+        GTEST_SKIP() << "the system made no symbolic link (Wine's CreateSymbolicLinkW): "
+                        "links are left to a real Windows";
+    }
+    EXPECT_EQ(LauncherSettings::Problem(dir / "dangling"), kGit);
 }
 
 }  // namespace

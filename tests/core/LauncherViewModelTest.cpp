@@ -10,7 +10,9 @@
 #include "core/LauncherSettings.h"
 #include "core/ManualDispatcher.h"
 #include "support/TempDir.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
+#include "updates/install/InstallFolder.h"
 
 namespace aw {
 namespace {
@@ -38,10 +40,12 @@ protected:
 
     test::TempDir temp_;
     std::string root_ = temp_ / "root";
-    std::string client_ = root_ + "/client";
+    std::string client_ = InstallFolder::ClientFolder(root_);
     bool installed_ = (test::WriteInstalled(client_, "2025.6.1.1"), true);
     ManualDispatcher dispatcher_;
     test::FakeLauncherBackend backend_{dispatcher_, root_};
+    // The folders typed into the settings are this machine's paths.
+    bool platform_ = (backend_.UsePlatform(std::string(BuildSettings::Platform)), true);
     std::chrono::nanoseconds clock_{0};
     LauncherOptions options_{.SettingsFolder = temp_ / "launcher",
                              .LauncherFolder = temp_ / "launcher"};
@@ -323,8 +327,9 @@ TEST_F(LauncherViewModelTest, SavingTheCurrentFolderClosesThePanelAndStartsNothi
     dispatcher_.RunUntilIdle();
     EXPECT_FALSE(model_.ShowSettings());
     EXPECT_TRUE(Logged().empty());
-    // Saved as typed, as a full path.
-    EXPECT_EQ(LauncherSettings::Load(*options_.SettingsFolder).InstallFolder, root_ + "/");
+    // Saved as typed, as a full path in the system's spelling.
+    EXPECT_EQ(LauncherSettings::Load(*options_.SettingsFolder).InstallFolder,
+              FileSystem::FullPath(root_ + "/"));
 }
 
 TEST_F(LauncherViewModelTest, SavingTheLauncherFolderStoresNoneAndChecksTheNewFolder) {
@@ -340,7 +345,7 @@ TEST_F(LauncherViewModelTest, SavingTheLauncherFolderStoresNoneAndChecksTheNewFo
     model_.SaveSettingsCommand().Execute();
     dispatcher_.RunUntilIdle();
     EXPECT_EQ(LauncherSettings::Load(*options_.SettingsFolder).InstallFolder, std::nullopt);
-    EXPECT_EQ(backend_.Root(), *options_.LauncherFolder);
+    EXPECT_EQ(backend_.Root(), FileSystem::FullPath(*options_.LauncherFolder));
     EXPECT_EQ(model_.VersionText(), "not installed");
     EXPECT_EQ(Logged(), (std::vector<std::string>{
                             "[Checking] Checking for updates · https://updates.test/updates/",
@@ -349,9 +354,10 @@ TEST_F(LauncherViewModelTest, SavingTheLauncherFolderStoresNoneAndChecksTheNewFo
 
 TEST_F(LauncherViewModelTest, SavingAFolderWithADamagedInstalledStateShowsWhy) {
     FileSystem::CreateDirectories(*options_.SettingsFolder);
-    const std::string other = temp_ / "other";
+    // In the system's spelling, as the saved folder is taken.
+    const std::string other = FileSystem::FullPath(temp_ / "other");
     FileSystem::CreateDirectories(other + "/client/.aw");
-    const std::string state = Installer::InstalledPath(other + "/client");
+    const std::string state = Installer::InstalledPath(InstallFolder::ClientFolder(other));
     FileSystem::WriteAllBytes(state, AsBytes("{"));
     model_.SettingsCommand().Execute();
     model_.SetInstallFolder(other);

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <string>
 
+#include "support/ScopedVariable.h"
 #include "support/Times.h"
+#include "updates/base/BuildSettings.h"
 
 namespace aw {
 namespace {
@@ -31,29 +33,25 @@ TEST(LocalTimeTest, FormatsClockTimeMillisecondsAndOffset) {
 
 class TimeZoneTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* zone = ::getenv("TZ")) {
-            saved_ = zone;
-        }
-    }
     void TearDown() override {
-        if (saved_) {
-            ::setenv("TZ", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
+        zone_.reset();
         ::tzset();
     }
-    static void UseZone(const char* zone) {
-        ::setenv("TZ", zone, 1);
+    void UseZone(const char* zone) {
+        zone_.reset();
+        zone_.emplace("TZ", zone);
         ::tzset();
     }
 
 private:
-    std::optional<std::string> saved_;
+    std::optional<test::ScopedVariable> zone_;
 };
 
 TEST_F(TimeZoneTest, NowIsTheZonesClockTimeWithItsOffset) {
+    if (BuildSettings::Platform == "win-x64") {
+        GTEST_SKIP() << "Windows takes the zone from the system's settings, which TZ does not "
+                        "change for one process";
+    }
     using namespace std::chrono;
     // POSIX zone strings count west of UTC as positive: this one is +05:30.
     UseZone("IST-5:30");

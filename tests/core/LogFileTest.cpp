@@ -97,6 +97,10 @@ TEST_F(LogFileTest, APlantedLinkIsNeverWrittenThrough) {
             FileSystem::WriteAllBytes(path_, ToBytes(std::string(test.log_bytes, 'x')));
         }
         FileSystem::CreateSymlink(theirs, dir_ / std::string(test.link));
+        if (!FileSystem::ReadLink(dir_ / std::string(test.link))) {
+            GTEST_SKIP() << "the system made no symbolic link (Wine's CreateSymbolicLinkW): "
+                            "links are left to a real Windows";
+        }
 
         EXPECT_NO_THROW(log_.Write("next"));
 

@@ -9,6 +9,7 @@
 
 #include "support/ExpectThrows.h"
 #include "support/FileText.h"
+#include "support/ReadOnlyFolders.h"
 #include "support/TempDir.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
@@ -196,7 +197,8 @@ TEST_F(UpdateAddressTest, RememberSavesANewAddressForTheNextStart) {
     EXPECT_EQ(address.Remember(ChannelNaming("https://Mirror.example/u")),
               "update address https://mirror.example/u/ (channel serial 1234567) saved to "
               "launcher.json; used from the next start");
-    EXPECT_EQ(ReadFile(), "{\n  \"updateUrl\": \"https://mirror.example/u/\"\n}");
+    EXPECT_EQ(ReadFile(),
+              test::PlatformLines("{\n  \"updateUrl\": \"https://mirror.example/u/\"\n}"));
     EXPECT_EQ(address.Url().AbsoluteText(), Default());
 }
 
@@ -205,7 +207,7 @@ TEST_F(UpdateAddressTest, RememberRemovesTheKeyWhenTheChannelNamesTheDefault) {
     EXPECT_EQ(Choose().Remember(ChannelNaming("https://UPDATES.ashfen.example/updates")),
               "update address " + Default() +
                   " (channel serial 1234567) saved to launcher.json; used from the next start");
-    EXPECT_EQ(ReadFile(), "{\n  \"installFolder\": \"/games\"\n}");
+    EXPECT_EQ(ReadFile(), test::PlatformLines("{\n  \"installFolder\": \"/games\"\n}"));
 }
 
 TEST_F(UpdateAddressTest, RememberLeavesTheFileAloneWhenNothingChanges) {
@@ -266,7 +268,7 @@ TEST_F(UpdateAddressTest, RememberReportsAFailedSaveAndKeepsTheFile) {
     FileSystem::CreateDirectories(path_ + ".new");
     EXPECT_EQ(Choose().Remember(ChannelNaming(kMirror)),
               "could not save the update address https://mirror.example/u/ to launcher.json: " +
-                  path_ + ".new: Is a directory");
+                  FileSystem::Join(dir_.Path(), "launcher.json.new") + ": Is a directory");
     EXPECT_EQ(ReadFile(), R"({"installFolder": "/games"})");
 
     const std::string gone = dir_ / "gone";
@@ -275,12 +277,14 @@ TEST_F(UpdateAddressTest, RememberReportsAFailedSaveAndKeepsTheFile) {
     FileSystem::RemoveTree(gone);
     EXPECT_EQ(address.Remember(ChannelNaming(kMirror)),
               "could not save the update address https://mirror.example/u/ to launcher.json: " +
-                  gone + "/launcher.json.new: No such file or directory");
+                  FileSystem::Join(gone, "launcher.json.new") + ": " +
+                  std::string(test::kMissingFolderText));
 }
 
 TEST_F(UpdateAddressTest, RememberReportsAReadOnlyFolder) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "the superuser writes into read-only folders";
+    if (!test::ReadOnlyFolders::RefuseWrites()) {
+        GTEST_SKIP() << "read-only folders do not refuse this user's writes (the superuser, or "
+                        "Windows)";
     }
     const UpdateAddress address = Choose();
     ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);

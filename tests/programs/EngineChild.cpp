@@ -1,5 +1,4 @@
 // The engine built with its step hooks on; TestPrograms.h describes its orders.
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -7,6 +6,7 @@
 
 #include "HoldLock.h"
 #include "ProgramEnvironment.h"
+#include "support/ProgramKill.h"
 #include "support/TestSigner.h"
 #include "updates/base/Bytes.h"
 #include "updates/base/Errors.h"
@@ -32,7 +32,7 @@ void Reached(std::string_view point) {
         file.Close();
     }
     if (reached == Number("AW_TEST_ENGINE_KILL_AT", 0)) {
-        std::raise(SIGKILL);
+        aw::test::ProgramKill::Now();
     }
 }
 

@@ -1,8 +1,5 @@
 #include "support/FakeUpdateServer.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <httplib.h>
 
 #include <algorithm>
@@ -181,10 +178,14 @@ private:
         if (cut_ >= 0) {
             piece = std::min(piece, cut_ - sent_);
         }
+        if (!started_reading_) {
+            started_reading_ = true;
+            if (!Skip(range_.First)) {
+                return false;
+            }
+        }
         buffer_.resize(static_cast<std::size_t>(piece));
-        const ssize_t read =
-            ::pread(file_.Handle(), buffer_.data(), buffer_.size(), range_.First + sent_);
-        if (read != piece) {
+        if (!ReadExactly(std::as_writable_bytes(std::span(buffer_)))) {
             return false;
         }
         if (fault_.WrongBytes) {
@@ -197,6 +198,31 @@ private:
         }
         sent_ += piece;
         return server_.Wait(fault_.ChunkInterval);
+    }
+
+    // The pieces follow each other in the file, so it is read in order from
+    // the range's first byte on; false when the file ends too early.
+    bool ReadExactly(std::span<std::byte> out) {
+        while (!out.empty()) {
+            const std::size_t read = file_.Read(out);
+            if (read == 0) {
+                return false;
+            }
+            out = out.subspan(read);
+        }
+        return true;
+    }
+
+    bool Skip(std::int64_t count) {
+        std::vector<std::byte> skipped(static_cast<std::size_t>(std::min<std::int64_t>(count, kPieceBytes)));
+        while (count > 0) {
+            const auto part = static_cast<std::size_t>(std::min<std::int64_t>(count, kPieceBytes));
+            if (!ReadExactly(std::span(skipped).first(part))) {
+                return false;
+            }
+            count -= static_cast<std::int64_t>(part);
+        }
+        return true;
     }
 
     bool EndConnection() {
@@ -213,6 +239,7 @@ private:
     FakeFault fault_;
     std::int64_t cut_;
     std::int64_t sent_ = 0;
+    bool started_reading_ = false;
     bool started_ = false;
     std::string buffer_;
 };
@@ -284,7 +311,7 @@ FakeUpdateServer::Impl::~Impl() {
     // Idle keep-alive connections would otherwise hold the workers until
     // their timeout.
     for (int connection : LoopbackSockets::Connections(port_)) {
-        ::shutdown(connection, SHUT_RDWR);
+        LoopbackSockets::EndBoth(connection);
     }
     thread_.join();
 }
@@ -379,9 +406,8 @@ void FakeUpdateServer::Impl::AnswerByHand(const httplib::Request& request, int s
     }
     const std::string answer = "HTTP/1.1 " + Decimal(status) + " " + reason +
                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
     // httplib's own answer then fails to go out, and it closes the connection.
-    ::shutdown(connection, SHUT_WR);
+    LoopbackSockets::SendAndEnd(connection, answer);
 }
 
 void FakeUpdateServer::Impl::ServeFile(const httplib::Request& request, httplib::Response& response,

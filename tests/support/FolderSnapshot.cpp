@@ -21,7 +21,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
         } else if (item.is_directory()) {
             entries[path] = "<folder>";
         } else {
-            std::string& text = entries[path] = ReadText(item.path());
+            std::string& text = entries[path] = ReadText(item.path().string());
             if ((item.status().permissions() & fs::perms::owner_exec) != fs::perms::none) {
                 text += " +x";
             }

@@ -7,7 +7,8 @@ namespace aw::test {
 // Marks a file immutable while the object lives, so that nobody, not even
 // root, may delete, rename or change it: a file that a test cannot delete.
 // Needs the right to set the flag (root has it) and a file system that keeps
-// it (ext4 does).
+// it (ext4 does). Windows has no such flag: there the object holds the file
+// open and shares it for reading only, which refuses the same changes.
 class ImmutableFile {
 public:
     // Tries to set the flag on the existing file at `path`.
@@ -23,6 +24,7 @@ public:
 private:
     std::string path_;
     bool set_ = false;
+    void* held_ = nullptr;  // Windows: the handle that holds the file
 };
 
 }  // namespace aw::test

@@ -30,48 +30,30 @@ int PortOf(int socket, Query query) {
     return ntohs(address.sin_port);
 }
 
+}  // namespace
+
 int LocalPort(int socket) {
     return PortOf(socket, ::getsockname);
 }
+
 int PeerPort(int socket) {
     return PortOf(socket, ::getpeername);
 }
 
-template <class Visit>
-void ForEachDescriptor(Visit visit) {
+std::vector<int> Candidates() {
+    std::vector<int> descriptors;
     std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir("/proc/self/fd"), &::closedir);
     if (!folder) {
-        return;
+        return descriptors;
     }
     while (const dirent* entry = ::readdir(folder.get())) {
         const std::string_view name = entry->d_name;
         int descriptor = -1;
         if (std::from_chars(name.data(), name.data() + name.size(), descriptor).ec == std::errc()) {
-            visit(descriptor);
+            descriptors.push_back(descriptor);
         }
     }
-}
-
-}  // namespace
-
-int Find(int server_port, int remote_port) {
-    int found = -1;
-    ForEachDescriptor([&](int descriptor) {
-        if (LocalPort(descriptor) == server_port && PeerPort(descriptor) == remote_port) {
-            found = descriptor;
-        }
-    });
-    return found;
-}
-
-std::vector<int> Connections(int server_port) {
-    std::vector<int> found;
-    ForEachDescriptor([&](int descriptor) {
-        if (LocalPort(descriptor) == server_port && PeerPort(descriptor) > 0) {
-            found.push_back(descriptor);
-        }
-    });
-    return found;
+    return descriptors;
 }
 
 void Reset(int socket) {
@@ -87,6 +69,15 @@ void Reset(int socket) {
     sockaddr unspecified{};
     unspecified.sa_family = AF_UNSPEC;
     ::connect(socket, &unspecified, sizeof unspecified);
+}
+
+void EndBoth(int socket) {
+    ::shutdown(socket, SHUT_RDWR);
+}
+
+void SendAndEnd(int socket, std::string_view bytes) {
+    ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ::shutdown(socket, SHUT_WR);
 }
 
 }  // namespace aw::test::LoopbackSockets

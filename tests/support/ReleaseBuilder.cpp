@@ -48,7 +48,7 @@ void ReadFolder(const std::string& folder, ReleaseFiles& files) {
         if (item.is_symlink()) {
             files.Links[path] = fs::read_symlink(item.path()).string();
         } else if (item.is_regular_file()) {
-            files.Files[path] = ReadText(item.path());
+            files.Files[path] = ReadText(item.path().string());
             if ((item.status().permissions() & fs::perms::owner_exec) != fs::perms::none) {
                 files.Exec.insert(path);
             }

@@ -30,7 +30,7 @@ inline constexpr const char* kProcessTree = AW_TEST_PROCESS_TREE;
 // AW_TEST_SWAP_REPORT followed by ".updated" or ".first", with the extra
 // values "folder" (its own) and "left" (Cleanup's count). Started without
 // AW_LAUNCHER_UPDATED it then hangs, as a running launcher; otherwise it
-// exits with 0. The Windows build has none (an empty path).
+// exits with 0.
 inline constexpr const char* kSwapLauncher = AW_TEST_SWAP_LAUNCHER;
 
 // The update engine with its step hooks on, for the crash tests. Runs
@@ -41,10 +41,9 @@ inline constexpr const char* kSwapLauncher = AW_TEST_SWAP_LAUNCHER;
 // AW_TEST_ENGINE_REPORT and hangs; refused, writes the refusal's message
 // there and exits with 2). Each step hook reached appends its point's name
 // and a line end to AW_TEST_ENGINE_POINTS (when set); the hook numbered
-// AW_TEST_ENGINE_KILL_AT (counted from 1) ends the program by SIGKILL. Exits
-// with 0 when done, 1 when the operation failed (its message on standard
-// error). The Windows build's has only "lock": the engine's other operations
-// need libraries that have no Windows build here.
+// AW_TEST_ENGINE_KILL_AT (counted from 1) ends the program at once
+// (ProgramKill). Exits with 0 when done, 1 when the operation failed (its
+// message on standard error).
 inline constexpr const char* kEngineChild = AW_TEST_ENGINE_CHILD;
 
 }  // namespace aw::test::TestPrograms

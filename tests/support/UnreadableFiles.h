@@ -12,6 +12,8 @@ namespace aw::test {
 // becomes "nobody" for as long. Everything else under `root` that its owner
 // may read stays readable to that user: `root` itself is opened to all.
 // Throws std::runtime_error when the thread's user cannot be changed.
+// Windows refuses a read by another program's hold instead: there the object
+// holds each file open and shares it with nobody.
 class UnreadableFiles {
 public:
     UnreadableFiles(const std::string& root, std::vector<std::string> paths);
@@ -23,6 +25,7 @@ public:
 private:
     std::vector<std::pair<std::string, unsigned>> modes_;  // path, mode before
     bool changed_user_ = false;
+    std::vector<void*> held_;  // Windows: the handles that hold the files
 };
 
 }  // namespace aw::test

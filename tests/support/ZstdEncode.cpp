@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace aw::test::ZstdEncode {
 namespace {
@@ -24,9 +27,7 @@ std::size_t Checked(std::size_t code) {
     return code;
 }
 
-// This thread's encoder, set back to `level` with checksums and nothing else.
-// Release trees compress thousands of small files; a fresh context for each
-// would cost more than the compression.
+// `encoder` set back to `level` with checksums and nothing else.
 ZSTD_CCtx* Configured(ZSTD_CCtx* encoder, int level) {
     if (encoder == nullptr) {
         throw std::bad_alloc();
@@ -37,10 +38,52 @@ ZSTD_CCtx* Configured(ZSTD_CCtx* encoder, int level) {
     return encoder;
 }
 
-ZSTD_CCtx* Encoder(int level) {
-    thread_local const EncoderPtr encoder(ZSTD_createCCtx());
-    return Configured(encoder.get(), level);
-}
+// An encoder lent from a shared pool for one frame, set back to `level`.
+// Release trees compress thousands of small files from several threads; a
+// fresh context for each would cost more than the compression. The pool is
+// no thread_local: MinGW-w64's GCC keeps thread_locals in emulated TLS, which
+// frees a thread's block before libstdc++ runs its thread_local destructors,
+// so such a destructor read freed memory at each worker's exit and, once the
+// block was reused, freed a wild pointer.
+class LentEncoder {
+public:
+    explicit LentEncoder(int level) : encoder_(Take()) { Configured(encoder_.get(), level); }
+    ~LentEncoder() {
+        try {
+            const std::lock_guard lock(Mutex());
+            Idle().push_back(std::move(encoder_));
+        } catch (const std::bad_alloc&) {
+            // Not pooled: the encoder is freed instead.
+        }
+    }
+    LentEncoder(const LentEncoder&) = delete;
+    LentEncoder& operator=(const LentEncoder&) = delete;
+
+    ZSTD_CCtx* Get() const noexcept { return encoder_.get(); }
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<EncoderPtr>& Idle() {
+        static std::vector<EncoderPtr> idle;
+        return idle;
+    }
+    static EncoderPtr Take() {
+        {
+            const std::lock_guard lock(Mutex());
+            if (!Idle().empty()) {
+                EncoderPtr encoder = std::move(Idle().back());
+                Idle().pop_back();
+                return encoder;
+            }
+        }
+        return EncoderPtr(ZSTD_createCCtx());
+    }
+
+    EncoderPtr encoder_;
+};
 
 Bytes CompressWith(ZSTD_CCtx* encoder, std::span<const std::byte> data) {
     Bytes frame(ZSTD_compressBound(data.size()));
@@ -63,11 +106,13 @@ std::size_t Step(ZSTD_CCtx* encoder, Bytes& frame, ZSTD_inBuffer& input, ZSTD_En
 }  // namespace
 
 Bytes Compress(std::span<const std::byte> data, int level) {
-    return CompressWith(Encoder(level), data);
+    const LentEncoder encoder(level);
+    return CompressWith(encoder.Get(), data);
 }
 
 Bytes CompressStreamed(std::span<const std::byte> data, int window_log) {
-    ZSTD_CCtx* const encoder = Encoder(1);
+    const LentEncoder lent(1);
+    ZSTD_CCtx* const encoder = lent.Get();
     Checked(ZSTD_CCtx_setParameter(encoder, ZSTD_c_windowLog, window_log));
     Bytes frame(ZSTD_compressBound(data.size()) + ZSTD_CStreamOutSize());
     ZSTD_outBuffer output{frame.data(), frame.size(), 0};
@@ -125,7 +170,8 @@ Bytes RepeatedByte(std::byte value, std::int64_t count) {
 }
 
 Bytes Patch(std::span<const std::byte> old_data, std::span<const std::byte> new_data, int level) {
-    ZSTD_CCtx* const encoder = Encoder(level);
+    const LentEncoder lent(level);
+    ZSTD_CCtx* const encoder = lent.Get();
     const std::size_t longest = std::max<std::size_t>({old_data.size(), new_data.size(), 1024});
     // Like zstd's own patch-from: a window twice the larger file, so that the
     // end of the new file still reaches the start of the old one.

@@ -10,7 +10,7 @@
 namespace aw::test::window {
 
 std::unique_ptr<QApplication> StartApp(const char* platform) {
-    ::setenv("QT_QPA_PLATFORM", platform, 1);
+    qputenv("QT_QPA_PLATFORM", platform);
     return BuildApp();
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "support/ScopedVariable.h"
 
 namespace aw {
 namespace {
@@ -99,26 +101,20 @@ TEST(DateTimeTextTest, FormatsWithTrimmedFractionAndOffset) {
     }
 }
 
+// The process's local time zone for the length of a test.
 class LocalZone {
 public:
-    explicit LocalZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            old_ = old;
-        }
-        setenv("TZ", zone, 1);
+    explicit LocalZone(const char* zone)
+        : variable_(std::make_unique<test::ScopedVariable>("TZ", zone)) {
         tzset();
     }
     ~LocalZone() {
-        if (old_) {
-            setenv("TZ", old_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
+        variable_.reset();
         tzset();
     }
 
 private:
-    std::optional<std::string> old_;
+    std::unique_ptr<test::ScopedVariable> variable_;
 };
 
 TEST(DateTimeTextTest, TimeWithoutOffsetIsLocalTimeWithTheZonesOffsetThen) {

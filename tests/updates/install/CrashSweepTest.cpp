@@ -8,6 +8,7 @@
 
 #include "JournalFixture.h"
 #include "support/ChildProcess.h"
+#include "support/ProgramKill.h"
 #include "support/TestPrograms.h"
 
 namespace aw::test {
@@ -78,7 +79,7 @@ protected:
             SCOPED_TRACE("killed after " + names[kill_at - 1]);
             const std::string cut = temp_ / ("cut-" + std::to_string(kill_at));
             CopyClient(cut);
-            EXPECT_EQ(RunChild(operation, cut, kill_at, ""), std::nullopt) << "not killed";
+            EXPECT_EQ(RunChild(operation, cut, kill_at, ""), ProgramKill::ExitCode()) << "not killed";
             const bool interrupted = FileSystem::FileExists(Installer::JournalPath(cut));
 
             finish(cut, interrupted);

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
+#include "support/FileIdentity.h"
 #include "support/ImmutableFile.h"
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
@@ -16,22 +17,16 @@ namespace {
 
 using RollbackTest = JournalTest;
 
-ino_t Inode(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return status.st_ino;
-}
-
 TEST_F(RollbackTest, TwoRollbacksInARowRestoreBothEarlierReleases) {
     UpdateThrough(3);
     EXPECT_EQ(Installer::RollbackTarget(client_), kV2);
     const InstalledState second = *Installer::ReadInstalledFile(Backup(kV2) + "/installed.json");
-    const ino_t unchanged = Inode(client_ + "/data/a.txt");
+    const std::uint64_t unchanged = FileIdentity(client_ + "/data/a.txt");
 
     EXPECT_EQ(installer_->Rollback(client_), kV2);
 
     EXPECT_EQ(Files(), FilesOf(kV2));
-    EXPECT_EQ(Inode(client_ + "/data/a.txt"), unchanged) << "a file both releases share stays";
+    EXPECT_EQ(FileIdentity(client_ + "/data/a.txt"), unchanged) << "a file both releases share stays";
     EXPECT_EQ(Installer::ReadSkipped(client_), std::vector<std::string>{kV3});
     InstalledState state = *Installer::ReadInstalled(client_);
     EXPECT_NE(state.Installed, second.Installed);

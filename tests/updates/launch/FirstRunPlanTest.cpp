@@ -1,5 +1,3 @@
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -138,7 +136,7 @@ TEST_F(FirstRunPlanTest, LauncherThatHangsIsKilledWithItsChildren) {
     const bool ended = test::WaitUntil([&] { return RunningClients::In(target_).empty(); });
     if (!ended) {
         for (const RunningClients::Client& left : RunningClients::In(target_)) {
-            ::kill(left.Pid, SIGKILL);
+            test::Kill(left.Pid);
         }
     }
     EXPECT_TRUE(ended);

@@ -1,0 +1,18 @@
+// The window mode of a launcher built without Qt (an engine and console
+// build): it says so and ends, rather than failing to link.
+#include <string>
+
+#include "app/Headless.h"
+#include "app/Program.h"
+#include "app/StandardOutput.h"
+#include "updates/base/LineEnd.h"
+
+namespace aw {
+
+int Program::RunWindow(std::span<const std::string>, const Headless::Options&) {
+    StandardOutput::WriteError("this launcher build has no window; --help lists its console options" +
+                               std::string(LineEnd()));
+    return Headless::kExitFailed;
+}
+
+}  // namespace aw
