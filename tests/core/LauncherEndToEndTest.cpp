@@ -18,9 +18,11 @@
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
 #include "support/TestSigner.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Bytes.h"
 #include "updates/install/FolderLock.h"
 #include "updates/install/InstallFolder.h"
+#include "updates/launch/ClientLauncher.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/transport/HttpSource.h"
 
@@ -31,6 +33,11 @@ using namespace std::chrono_literals;
 
 constexpr const char* kV1 = test::kSampleV1;
 constexpr const char* kV2 = test::kSampleV2;
+
+// The releases are published for this build's platform, whose client program
+// the launcher starts.
+const std::string kPlatform(BuildSettings::Platform);
+const std::string kClientProgram = "client/" + ClientLauncher::ExecutableName(kPlatform);
 
 // Release 1 or 2: the fake client, a world that the second release patches,
 // an intro that it drops and notes that it adds.
@@ -55,6 +62,7 @@ protected:
     }
 
     void Publish(test::ReleaseBuilder builder) {
+        builder.Platforms = {kPlatform};
         FileSystem::RemoveTree(server_folder_);
         builder.Build(server_folder_);
     }
@@ -83,7 +91,7 @@ protected:
 
     // The lines of a play whose client exits with 0 at once.
     static std::vector<std::string> Played(const std::string& version) {
-        return {"[Launching] Starting Ashfen Warden · client/ashfenwarden (" + version + ")",
+        return {"[Launching] Starting Ashfen Warden · " + kClientProgram + " (" + version + ")",
                 "[Running] Ashfen Warden " + version +
                     " is running · Process <pid>; watching its first 20 s",
                 "[Ready] Ashfen Warden closed · Release " + version};
@@ -116,7 +124,7 @@ protected:
     std::mutex backend_log_mutex_;
     InstallerBackend backend_{dispatcher_,
                               std::make_shared<HttpSource>(*Url::Parse(server_.Url())),
-                              "linux-x64",
+                              kPlatform,
                               "1.0.5",
                               root_,
                               std::nullopt,
@@ -167,7 +175,7 @@ TEST_F(LauncherEndToEndTest, FromAFreshInstallToARepair) {
         dispatcher_.RunUntil([&] { return model_.HasPrompt(); });
         EXPECT_EQ(Masked(std::exchange(log_, {})),
                   (std::vector<std::string>{
-                      "[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+                      "[Launching] Starting Ashfen Warden · " + kClientProgram + " (2025.6.2.1)",
                       "[Running] Ashfen Warden 2025.6.2.1 is running · Process <pid>; watching "
                       "its first 20 s",
                       "[Crashed] Ashfen Warden closed unexpectedly · Right after the update to "

@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "updates/launch/ClientLauncher.h"
+
 namespace aw::test {
 
-ReleaseInput SampleRelease(int number, std::string client) {
+ReleaseInput SampleRelease(int number, std::string client, std::string_view platform) {
     ReleaseInput release{.Version = number == 1 ? kSampleV1 : kSampleV2};
     std::string world(40000, '\0');
     for (std::size_t i = 0; i < world.size(); ++i) {
@@ -17,8 +19,9 @@ ReleaseInput SampleRelease(int number, std::string client) {
         release.Files["data/notes.txt"] = "the warden arrives\n";
     }
     release.Files["data/world.pak"] = world;
-    release.Files["ashfenwarden"] = std::move(client);
-    release.Exec = {"ashfenwarden"};
+    const std::string program = ClientLauncher::ExecutableName(platform);
+    release.Files[program] = std::move(client);
+    release.Exec = {program};
     return release;
 }
 

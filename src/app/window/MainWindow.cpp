@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -187,7 +188,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 void MainWindow::OnBrowse() {
     const QString folder = picker_(*this);
     if (!folder.isEmpty()) {
-        model_.SetInstallFolder(folder.toStdString());
+        // Qt's picker separates with '/' on every system; the folder box and
+        // every path that the launcher joins to the folder use the system's
+        // own separator (a backslash on Windows).
+        model_.SetInstallFolder(QDir::toNativeSeparators(folder).toStdString());
     }
 }
 

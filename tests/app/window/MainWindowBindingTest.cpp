@@ -7,10 +7,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "WindowFixture.h"
 #include "app/window/ElidedLabel.h"
 #include "app/window/Stone.h"
 #include "app/window/StoneBehaviour.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::test::window {
 namespace {
@@ -173,10 +176,18 @@ TEST_F(WindowTest, BrowseReplacesTheFolderWithThePickedOne) {
     // Closed without a choice: nothing changes.
     QTest::mouseClick(&window_.BrowseButton(), Qt::LeftButton);
     EXPECT_EQ(model_.InstallFolder(), root_);
-    picked = QStringLiteral("/games/ashfen");
-    QTest::mouseClick(&window_.BrowseButton(), Qt::LeftButton);
-    EXPECT_EQ(model_.InstallFolder(), "/games/ashfen");
-    EXPECT_EQ(Get<QLineEdit>("folder").text(), "/games/ashfen");
+    // Qt's picker separates with '/' on every system; the folder takes this
+    // system's separator, as the player writes it and as the paths that the
+    // launcher joins to it do.
+    for (const char* folder : {"/games/ashfen", "D:/Games/Ashfen"}) {
+        SCOPED_TRACE(folder);
+        picked = QString::fromUtf8(folder);
+        QTest::mouseClick(&window_.BrowseButton(), Qt::LeftButton);
+        std::string native = folder;
+        std::ranges::replace(native, '/', FileSystem::Separator());
+        EXPECT_EQ(model_.InstallFolder(), native);
+        EXPECT_EQ(Get<QLineEdit>("folder").text().toStdString(), native);
+    }
 }
 
 // Enter that no control uses plays while Play is allowed, and does nothing

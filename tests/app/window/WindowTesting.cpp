@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "app/window/App.h"
 
@@ -11,6 +12,11 @@ namespace aw::test::window {
 
 std::unique_ptr<QApplication> StartApp(const char* platform) {
     qputenv("QT_QPA_PLATFORM", platform);
+    // Set here, not by whoever starts the tests: Wine passes no QT_ variable
+    // of the Linux side on to a Windows program.
+    if (const std::string_view fonts = AW_TEST_FONT_DIR; !fonts.empty()) {
+        qputenv("QT_QPA_FONTDIR", QByteArray(fonts.data(), static_cast<qsizetype>(fonts.size())));
+    }
     return BuildApp();
 }
 

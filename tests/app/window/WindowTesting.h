@@ -17,7 +17,8 @@
 namespace aw::test::window {
 
 // The application for a test executable's run: the launcher's own
-// (BuildApp) on the platform that QT_QPA_PLATFORM names.
+// (BuildApp) on `platform` (set as QT_QPA_PLATFORM), with the font folder
+// that the build names for it where the platform finds no fonts itself.
 std::unique_ptr<QApplication> StartApp(const char* platform);
 
 // The control (or other object) named `name` inside `root`; throws
