@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -7,6 +6,7 @@
 #include "app/Headless.h"
 #include "support/ChildProcess.h"
 #include "support/ConsoleFixture.h"
+#include "support/ConsoleInterrupt.h"
 #include "support/ProcessProbe.h"
 #include "support/SampleData.h"
 #include "updates/install/Installer.h"
@@ -53,9 +53,14 @@ protected:
 
 TEST_F(ConsoleInterruptTest, CtrlCStopsTheRunAndTheNextRunResumes) {
     const UpdatePlan plan = PlanNow();
-    test::ChildProcess launcher(Process::Start(StartInfo({})));
+    ProcessStartInfo info = StartInfo({});
+    info.NewProcessGroup = true;
+    test::ChildProcess launcher(Process::Start(info));
     ASSERT_TRUE(test::WaitUntil([&] { return Hanging(); }));
-    ASSERT_EQ(::kill(launcher->Pid(), SIGINT), 0);
+    if (const std::string refused = test::ConsoleInterrupt::Send(launcher->Pid());
+        !refused.empty()) {
+        GTEST_SKIP() << refused;
+    }
     ASSERT_TRUE(launcher->WaitForExit({}, std::chrono::minutes(1)));
     EXPECT_EQ(launcher->ExitCode(), 1);
     EXPECT_EQ(Events(launcher->StandardOutput()),
