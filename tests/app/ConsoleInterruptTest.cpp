@@ -38,7 +38,8 @@ protected:
     // True once every file but the big one is staged and the big one's part
     // holds its first chunk.
     bool Hanging() const {
-        for (const char* path : {"ashfenwarden", "data/intro.txt", "data/world.pak"}) {
+        for (const std::string& path : {ClientName(), std::string("data/intro.txt"),
+                                        std::string("data/world.pak")}) {
             if (!Installer::Verified(Stage() + "/files/" + path, tree_->Entry(kV1, path))) {
                 return false;
             }

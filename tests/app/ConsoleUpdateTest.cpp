@@ -45,7 +45,8 @@ protected:
         return "  " + total + " of " + total + " (100%)";
     }
     static std::string Started(std::string_view version) {
-        return "started ashfenwarden " + std::string(version) + " (pid #); watching it for 1 s";
+        return "started " + ClientName() + " " + std::string(version) +
+               " (pid #); watching it for 1 s";
     }
     // Release 1 installed by the launcher itself, without a start.
     void InstallFirst() {

@@ -31,6 +31,7 @@ protected:
         const test::ReleaseTree tree =
             test::ReleaseBuilder{
                 .Releases = {{.Version = "2025.6.1.1", .Files = {{"a", "a"}}}},
+                .Platforms = {std::string(BuildSettings::Platform)},
                 .Launcher = test::LauncherBuild{.Version = "1.0.6",
                                                 .Files = {{test::LauncherName(),
                                                            test::ReadText(program)}}}}

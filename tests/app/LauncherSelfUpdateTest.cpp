@@ -32,6 +32,7 @@ protected:
     LauncherSelfUpdateTest() {
         tree_.emplace(test::ReleaseBuilder{
             .Releases = {{.Version = "2025.6.1.1", .Files = {{"ashfenwarden", "#!/bin/sh\n"}}}},
+            .Platforms = {kPlatform},
             .Launcher =
                 test::LauncherBuild{.Version = "1.0.6",
                                     .Files = {{test::LauncherName(),

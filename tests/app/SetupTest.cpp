@@ -15,6 +15,7 @@
 #include "support/TempDir.h"
 #include "updates/base/Errors.h"
 #include "updates/base/Hex.h"
+#include "updates/base/LineEnd.h"
 #include "updates/launch/FirstRun.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/platform/SecureRandom.h"
@@ -98,7 +99,7 @@ TEST_F(SetupTest, AMenuEntryIsTheIconAndTheDesktopEntryUnderTheShortcutsFolder) 
     EXPECT_TRUE(
         std::ranges::equal(FileSystem::ReadAllBytes(icon), *Resources::Find("awicon-256.png")));
     EXPECT_EQ(test::ReadText(entry), FirstRun::DesktopEntry(exe, icon));
-    EXPECT_EQ(output_, "menu entry: " + entry + "\n");
+    EXPECT_EQ(output_, "menu entry: " + entry + std::string(LineEnd()));
 
     // A second start renews nothing that is still as it was.
     Age(icon);

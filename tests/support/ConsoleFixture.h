@@ -20,6 +20,7 @@
 #include "updates/format/Format.h"
 #include "updates/format/UpdatePlan.h"
 #include "updates/install/Installer.h"
+#include "updates/launch/ClientLauncher.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/transport/HttpSource.h"
 #include "updates/transport/Url.h"
@@ -39,14 +40,26 @@ protected:
     // Release 1 or 2 of the client. The second changes some bytes of the
     // world (a patch), drops the intro and adds notes.
     static ReleaseInput Release(int number) {
-        return SampleRelease(number, ReadText(TestPrograms::kFakeClient));
+        ReleaseInput release = SampleRelease(number, ReadText(TestPrograms::kFakeClient));
+        // Under the name that this platform's launcher starts.
+        auto client = release.Files.extract("ashfenwarden");
+        client.key() = ClientName();
+        release.Files.insert(std::move(client));
+        release.Exec = {ClientName()};
+        return release;
     }
 
-    // Builds `builder`'s tree into "server" (in place of what was there) and
-    // serves it.
-    void Publish(const ReleaseBuilder& builder) {
+    // The client program's file name on this platform.
+    static std::string ClientName() {
+        return ClientLauncher::ExecutableName(BuildSettings::Platform);
+    }
+
+    // Builds `builder`'s tree for this build's platform into "server" (in
+    // place of what was there) and serves it.
+    void Publish(ReleaseBuilder builder) {
         const std::string folder = temp_ / "server";
         FileSystem::RemoveTree(folder);
+        builder.Platforms = {std::string(BuildSettings::Platform)};
         tree_.emplace(builder.Build(folder));
         if (!server_) {
             server_.emplace(folder);
