@@ -38,8 +38,8 @@ protected:
     // True once every file but the big one is staged and the big one's part
     // holds its first chunk.
     bool Hanging() const {
-        for (const std::string& path : {ClientName(), std::string("data/intro.txt"),
-                                        std::string("data/world.pak")}) {
+        for (const std::string& path :
+             {ClientName(), std::string("data/intro.txt"), std::string("data/world.pak")}) {
             if (!Installer::Verified(Stage() + "/files/" + path, tree_->Entry(kV1, path))) {
                 return false;
             }
@@ -54,12 +54,12 @@ protected:
 
 TEST_F(ConsoleInterruptTest, CtrlCStopsTheRunAndTheNextRunResumes) {
     const UpdatePlan plan = PlanNow();
+    const test::ConsoleInterrupt interrupt;
     ProcessStartInfo info = StartInfo({});
     info.NewProcessGroup = true;
     test::ChildProcess launcher(Process::Start(info));
     ASSERT_TRUE(test::WaitUntil([&] { return Hanging(); }));
-    if (const std::string refused = test::ConsoleInterrupt::Send(launcher->Pid());
-        !refused.empty()) {
+    if (const std::string refused = interrupt.Send(launcher->Pid()); !refused.empty()) {
         GTEST_SKIP() << refused;
     }
     ASSERT_TRUE(launcher->WaitForExit({}, std::chrono::minutes(1)));

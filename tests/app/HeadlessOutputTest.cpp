@@ -88,8 +88,8 @@ TEST_F(HeadlessOutputTest, ProgressPrintsEveryTwoSecondsAndOnCompletion) {
         sink(Downloading(step * 100000, 5000000));
     }
     EXPECT_EQ(Output(), test::PlatformLines("  2.0 MB of 5.0 MB (40%)\n"
-              "  4.0 MB of 5.0 MB (80%)\n"
-              "  5.0 MB of 5.0 MB (100%)\n"));
+                                            "  4.0 MB of 5.0 MB (80%)\n"
+                                            "  5.0 MB of 5.0 MB (100%)\n"));
 }
 
 TEST_F(HeadlessOutputTest, EachTotalsCompletionPrintsOnceAndRestartsTheInterval) {
@@ -105,7 +105,7 @@ TEST_F(HeadlessOutputTest, EachTotalsCompletionPrintsOnceAndRestartsTheInterval)
     now_ = 3005ms;
     sink(Downloading(1900, 3000));
     EXPECT_EQ(Output(), test::PlatformLines("  1.0 KB of 1.0 KB (100%)\n"
-              "  2.0 KB of 2.0 KB (100%)\n"));
+                                            "  2.0 KB of 2.0 KB (100%)\n"));
 }
 
 TEST_F(HeadlessOutputTest, ARestartedTransferPrintsItsCompletionOnceAndThenEveryTwoSeconds) {
@@ -117,8 +117,8 @@ TEST_F(HeadlessOutputTest, ARestartedTransferPrintsItsCompletionOnceAndThenEvery
         sink(Downloading(526100, 526100));
     }
     EXPECT_EQ(Output(), test::PlatformLines("  526.1 KB of 526.1 KB (100%)\n"
-              "  526.1 KB of 526.1 KB (100%)\n"
-              "  526.1 KB of 526.1 KB (100%)\n"));
+                                            "  526.1 KB of 526.1 KB (100%)\n"
+                                            "  526.1 KB of 526.1 KB (100%)\n"));
 }
 
 TEST_F(HeadlessOutputTest, TheCheckAndTheDownloadOfOneRepairEachPrintTheirCompletion) {
@@ -126,7 +126,7 @@ TEST_F(HeadlessOutputTest, TheCheckAndTheDownloadOfOneRepairEachPrintTheirComple
     sink({InstallPhase::Checking, 3000, 3000, "a", 0, 0, 2, 2});
     sink(Downloading(3000, 3000));
     EXPECT_EQ(Output(), test::PlatformLines("  checked 2 of 2 files, 3.0 KB of 3.0 KB (100%)\n"
-              "  3.0 KB of 3.0 KB (100%)\n"));
+                                            "  3.0 KB of 3.0 KB (100%)\n"));
 }
 
 TEST_F(HeadlessOutputTest, PercentageIs100WithoutATotal) {
@@ -143,7 +143,7 @@ TEST_F(HeadlessOutputTest, CheckingSamplesLeadWithTheFileCounts) {
     now_ = 4s;
     sink({InstallPhase::Applying, 1500, 3000, "a", 0, 0, 1234, 5000});
     EXPECT_EQ(Output(), test::PlatformLines("  checked 1234 of 5000 files, 1.5 KB of 3.0 KB (50%)\n"
-              "  1.5 KB of 3.0 KB (50%)\n"));
+                                            "  1.5 KB of 3.0 KB (50%)\n"));
 }
 
 TEST_F(HeadlessOutputTest, EachSinkHasItsOwnThrottle) {

@@ -6,6 +6,7 @@
 #include "support/LauncherFixture.h"
 #include "support/ProcessProbe.h"
 #include "support/UserShellFolders.h"
+#include "updates/launch/RunningClients.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw {
@@ -71,14 +72,17 @@ TEST_F(LauncherInstallTest, AFirstPlainStartInstallsForTheUserAndMakesItsLinks) 
     const test::UserShellFolders profile(temp_ / "profile");
     const std::string folder = FileSystem::Join(profile.LocalAppData(), "AshfenWarden");
     const std::string installed = FileSystem::Join(folder, test::LauncherName());
-    // The installed copy, started in this one's place, stays out of the way:
-    // it runs in the install folder as it finds it.
     const test::LauncherResult result = launcher_.Run({});
     EXPECT_EQ(result.ExitCode, 0) << result.Output << result.Error;
     EXPECT_EQ(Lines(result.Output), LinkLines(profile.Desktop(), profile.Programs()));
     EXPECT_EQ(FileSystem::ReadAllBytes(installed), FileSystem::ReadAllBytes(launcher_.Path()));
     EXPECT_TRUE(FileSystem::FileExists(Link(profile.Desktop())));
     EXPECT_TRUE(FileSystem::FileExists(Link(profile.Programs())));
+    // The installed copy, started in this one's place, opens its window in a
+    // build with one: it ends with the test, so that its folder can go.
+    for (const RunningClients::Client& copy : RunningClients::In(folder)) {
+        test::Kill(copy.Pid);
+    }
 }
 
 }  // namespace

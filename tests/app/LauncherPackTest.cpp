@@ -9,8 +9,8 @@
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
 #include "support/ReleaseBuilder.h"
-#include "support/TestPrograms.h"
 #include "support/ShellRedirect.h"
+#include "support/TestPrograms.h"
 #include "updates/base/BuildSettings.h"
 #include "updates/base/LineEnd.h"
 #include "updates/platform/FileSystem.h"
@@ -32,9 +32,9 @@ protected:
             test::ReleaseBuilder{
                 .Releases = {{.Version = "2025.6.1.1", .Files = {{"a", "a"}}}},
                 .Platforms = {std::string(BuildSettings::Platform)},
-                .Launcher = test::LauncherBuild{.Version = "1.0.6",
-                                                .Files = {{test::LauncherName(),
-                                                           test::ReadText(program)}}}}
+                .Launcher =
+                    test::LauncherBuild{.Version = "1.0.6",
+                                        .Files = {{test::LauncherName(), test::ReadText(program)}}}}
                 .Build(server);
         return tree.PathOf("launcher/1.0.6/" + std::string(BuildSettings::Platform) + ".tar.zst");
     }
@@ -88,7 +88,8 @@ TEST_F(LauncherPackTest, ARestartedLauncherPrintsItsVersion) {
 }
 
 TEST_F(LauncherPackTest, APackNeedsALauncherBuild) {
-    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_, test::OtherLauncherName());
+    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_,
+                                   test::OtherLauncherName());
     const test::LauncherResult result = other.Run({"--install-launcher-pack", swap_pack_});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(Lines(result.Output),

@@ -76,11 +76,13 @@ TEST_F(LauncherSelfUpdateTest, ANewerBuildIsSwappedInAndRestartedWithTheSameArgu
 TEST_F(LauncherSelfUpdateTest, NoSelfUpdateLeavesTheLauncherAlone) {
     launcher_.Run({"--root", root_, "--url", server_->Url(), "--no-self-update", "--no-start"});
     EXPECT_TRUE(server_->RequestsFor(kLauncherBuild).empty());
-    EXPECT_EQ(launcher_.Run({"--version"}).Output, test::SaidVersion("1.0.5") + std::string(LineEnd()));
+    EXPECT_EQ(launcher_.Run({"--version"}).Output,
+              test::SaidVersion("1.0.5") + std::string(LineEnd()));
 }
 
 TEST_F(LauncherSelfUpdateTest, ACopyUnderAnotherNameNeverUpdatesItself) {
-    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_, test::OtherLauncherName());
+    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_,
+                                   test::OtherLauncherName());
     other.Run({"--root", root_, "--url", server_->Url(), "--no-start"});
     EXPECT_TRUE(server_->RequestsFor(kLauncherBuild).empty());
 }

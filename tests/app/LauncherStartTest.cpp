@@ -81,12 +81,14 @@ TEST_F(LauncherStartTest, ABadUrlFailsWithOne) {
 }
 
 TEST_F(LauncherStartTest, InstallNeedsALauncherBuild) {
-    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_, test::OtherLauncherName());
+    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_,
+                                   test::OtherLauncherName());
     const test::LauncherResult result = other.Run({"--install", "--root", root_});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(Lines(result.Output),
               std::vector<std::string>{"failed: this is not a launcher build "
-                                       "(" + test::LauncherName() + " next to its files)"});
+                                       "(" +
+                                       test::LauncherName() + " next to its files)"});
     EXPECT_FALSE(FileSystem::EntryExists(root_));
 }
 
@@ -101,7 +103,8 @@ TEST_F(LauncherStartTest, InstallIntoAGitCheckoutFails) {
 }
 
 TEST_F(LauncherStartTest, ALauncherBuildClearsAPreviousBuildsLeftoversAtItsStart) {
-    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_, test::OtherLauncherName());
+    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_,
+                                   test::OtherLauncherName());
     // Only a launcher build cleans up after itself.
     const std::pair<const test::LauncherCopy*, bool> cases[] = {{&launcher_, true},
                                                                 {&other, false}};

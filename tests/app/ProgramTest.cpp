@@ -84,7 +84,8 @@ TEST_F(ProgramFolderTest, TheInstallRootIsTheRootOptionElseTheSettingsElseTheLau
     EXPECT_EQ(program_.InstallRoot({}), dir_.Path());
     SaveInstallFolder("/games/saved");
     EXPECT_EQ(program_.InstallRoot({}), FileSystem::FullPath("/games/saved"));
-    EXPECT_EQ(program_.InstallRoot({{"root", "/games/given"}}), FileSystem::FullPath("/games/given"));
+    EXPECT_EQ(program_.InstallRoot({{"root", "/games/given"}}),
+              FileSystem::FullPath("/games/given"));
     EXPECT_EQ(program_.InstallRoot({{"root", "relative/x"}}), FileSystem::FullPath("relative/x"));
 }
 

@@ -95,7 +95,8 @@ TEST_F(SetupTest, AMenuEntryIsTheIconAndTheDesktopEntryUnderTheShortcutsFolder) 
 
     const std::string icon =
         FileSystem::FullPath(dir_ / "share/icons/hicolor/256x256/apps/ashfenwarden.png");
-    const std::string entry = FileSystem::FullPath(dir_ / "share/applications/ashfenwarden.desktop");
+    const std::string entry =
+        FileSystem::FullPath(dir_ / "share/applications/ashfenwarden.desktop");
     EXPECT_TRUE(
         std::ranges::equal(FileSystem::ReadAllBytes(icon), *Resources::Find("awicon-256.png")));
     EXPECT_EQ(test::ReadText(entry), FirstRun::DesktopEntry(exe, icon));

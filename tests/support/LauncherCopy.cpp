@@ -44,8 +44,7 @@ std::vector<std::string> Lines(std::string_view output) {
     while (!output.empty()) {
         const std::size_t end = output.find(line_end);
         lines.emplace_back(output.substr(0, end));
-        output.remove_prefix(end == std::string_view::npos ? output.size()
-                                                           : end + line_end.size());
+        output.remove_prefix(end == std::string_view::npos ? output.size() : end + line_end.size());
     }
     return lines;
 }
