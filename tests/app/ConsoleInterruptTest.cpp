@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -7,6 +6,7 @@
 #include "app/Headless.h"
 #include "support/ChildProcess.h"
 #include "support/ConsoleFixture.h"
+#include "support/ConsoleInterrupt.h"
 #include "support/ProcessProbe.h"
 #include "support/SampleData.h"
 #include "updates/install/Installer.h"
@@ -38,7 +38,8 @@ protected:
     // True once every file but the big one is staged and the big one's part
     // holds its first chunk.
     bool Hanging() const {
-        for (const char* path : {"ashfenwarden", "data/intro.txt", "data/world.pak"}) {
+        for (const std::string& path :
+             {ClientName(), std::string("data/intro.txt"), std::string("data/world.pak")}) {
             if (!Installer::Verified(Stage() + "/files/" + path, tree_->Entry(kV1, path))) {
                 return false;
             }
@@ -53,9 +54,14 @@ protected:
 
 TEST_F(ConsoleInterruptTest, CtrlCStopsTheRunAndTheNextRunResumes) {
     const UpdatePlan plan = PlanNow();
-    test::ChildProcess launcher(Process::Start(StartInfo({})));
+    const test::ConsoleInterrupt interrupt;
+    ProcessStartInfo info = StartInfo({});
+    info.NewProcessGroup = true;
+    test::ChildProcess launcher(Process::Start(info));
     ASSERT_TRUE(test::WaitUntil([&] { return Hanging(); }));
-    ASSERT_EQ(::kill(launcher->Pid(), SIGINT), 0);
+    if (const std::string refused = interrupt.Send(launcher->Pid()); !refused.empty()) {
+        GTEST_SKIP() << refused;
+    }
     ASSERT_TRUE(launcher->WaitForExit({}, std::chrono::minutes(1)));
     EXPECT_EQ(launcher->ExitCode(), 1);
     EXPECT_EQ(Events(launcher->StandardOutput()),

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <stop_token>
 #include <string>
@@ -9,8 +8,11 @@
 #include "support/ChildProcess.h"
 #include "support/ConsoleFixture.h"
 #include "support/ProcessProbe.h"
+#include "support/ProgramReport.h"
+#include "support/StandardOutputRedirect.h"
 #include "support/TestPrograms.h"
 #include "support/TestSigner.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
 #include "updates/install/Installer.h"
@@ -27,6 +29,8 @@ using Lines = std::vector<std::string>;
 // The engine's own lines about what its check read.
 const std::string kManifest1 = "manifest 2025.6.1.1: 3 files";
 const std::string kDelta2 = "delta from 2025.6.1.1: 2 changed, 1 removed";
+const std::string kPlatform(BuildSettings::Platform);
+const std::string kLauncherBuild = "launcher/1.0.6/" + kPlatform + ".tar.zst";
 
 class ConsoleUpdateTest : public test::ConsoleFixture {
 protected:
@@ -41,7 +45,8 @@ protected:
         return "  " + total + " of " + total + " (100%)";
     }
     static std::string Started(std::string_view version) {
-        return "started ashfenwarden " + std::string(version) + " (pid #); watching it for 1 s";
+        return "started " + ClientName() + " " + std::string(version) +
+               " (pid #); watching it for 1 s";
     }
     // Release 1 installed by the launcher itself, without a start.
     void InstallFirst() {
@@ -101,16 +106,16 @@ TEST_F(ConsoleUpdateTest, CheckReportsANewerLauncherAndTheUpdateAndChangesNothin
     test::ReleaseBuilder builder{
         .Releases = {Release(1)},
         .Launcher = test::LauncherBuild{.Version = "1.0.6",
-                                        .Files = {{"ashfenwarden-launcher", "a new build"}}}};
+                                        .Files = {{test::LauncherName(), "a new build"}}}};
     Publish(builder);
     const UpdatePlan plan = PlanNow();
-    const std::int64_t build = tree_->Channel().Launcher->Platforms.at("linux-x64").Size;
+    const std::int64_t build = tree_->Channel().Launcher->Platforms.at(kPlatform).Size;
 
     const test::LauncherResult result = Run({"--check"});
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(Events(result.Output), (Lines{"launcher: 1.0.5 -> 1.0.6, " + Headless::Bytes(build),
                                             kManifest1, UpdateLine(plan, "nothing")}));
-    EXPECT_TRUE(server_->RequestsFor("launcher/1.0.6/linux-x64.tar.zst").empty());
+    EXPECT_TRUE(server_->RequestsFor(kLauncherBuild).empty());
     EXPECT_FALSE(Installer::ReadInstalled(client_));
     EXPECT_FALSE(FileSystem::EntryExists(client_ + "/.aw/launch"));
 }
@@ -215,7 +220,7 @@ TEST_F(ConsoleUpdateTest, AStopRequestedBeforeTheStartStartsNoClient) {
     const Headless::Output previous =
         Headless::SetOutput([&said](std::string_view text) { said += text; });
     EXPECT_THROW(
-        Headless::StartAsync(client_, "linux-x64", true, std::chrono::seconds(1), stop.get_token()),
+        Headless::StartAsync(client_, kPlatform, true, std::chrono::seconds(1), stop.get_token()),
         OperationCancelledError);
     Headless::SetOutput(previous);
     EXPECT_EQ(said, "");
@@ -246,37 +251,30 @@ TEST_F(ConsoleUpdateTest, AFolderLockedByAnotherLauncherIsRefusedWithTwo) {
 
 TEST_F(ConsoleUpdateTest, TheLaunchersOwnVariablesDoNotReachTheClient) {
     InstallFirst();
-    const std::string env = temp_ / "client-env";
+    const std::string report = temp_ / "client-report";
     const test::LauncherResult result = Run({}, {{"AW_LAUNCHER_UPDATED", "1.0.5"},
                                                  {"AW_LAUNCHER_INSTALLED", "1"},
-                                                 {"AW_TEST_CLIENT_ENV", env}});
+                                                 {"AW_TEST_CLIENT_REPORT", report}});
     EXPECT_EQ(result.ExitCode, 0);
-    const std::string seen(AsText(FileSystem::ReadAllBytes(env)));
-    EXPECT_EQ(seen.find("AW_LAUNCHER_"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("\nAW_LAUNCH="), std::string::npos) << seen;
+    const test::ProgramReport seen = test::ProgramReport::Read(report);
+    for (const auto& [name, value] : seen.Environment) {
+        EXPECT_FALSE(name.starts_with("AW_LAUNCHER_")) << name << "=" << value;
+    }
+    EXPECT_TRUE(seen.Value("AW_LAUNCH"));
 }
 
 TEST_F(ConsoleUpdateTest, AClosedOutputDoesNotStopTheUpdate) {
     Publish(1);
-    int pipe_ends[2];
-    ASSERT_EQ(::pipe(pipe_ends), 0);
-    ::close(pipe_ends[0]);
-    // The child takes this process's standard output: for the moment of the
-    // start it is a pipe that nobody reads.
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(pipe_ends[1], STDOUT_FILENO);
-    ::close(pipe_ends[1]);
     ProcessStartInfo info = StartInfo({"--no-start"});
     info.CaptureOutput = false;
     std::optional<test::ChildProcess> launcher;
-    try {
+    {
+        // The child takes this process's standard output: for the moment of
+        // the start it is a pipe that nobody reads.
+        test::StandardOutputRedirect unread;
+        unread.CloseReader();
         launcher.emplace(Process::Start(info));
-    } catch (...) {
-        ::dup2(saved, STDOUT_FILENO);
-        throw;
     }
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
 
     ASSERT_TRUE((*launcher)->WaitForExit({}, std::chrono::minutes(1)));
     EXPECT_EQ((*launcher)->ExitCode(), 0);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/Headless.h"
+#include "support/FileText.h"
+#include "support/LauncherCopy.h"
 
 namespace aw {
 namespace {
@@ -56,7 +58,7 @@ InstallProgress Downloading(std::int64_t done, std::int64_t total) {
 TEST_F(HeadlessOutputTest, SayWritesTheLineAndTheLineEnd) {
     Headless::Say("update refused: unsigned");
     Headless::Say("");
-    EXPECT_EQ(Output(), "update refused: unsigned\n\n");
+    EXPECT_EQ(Output(), test::PlatformLines("update refused: unsigned\n\n"));
 }
 
 TEST_F(HeadlessOutputTest, LinesFromSeveralThreadsStayWhole) {
@@ -72,15 +74,11 @@ TEST_F(HeadlessOutputTest, LinesFromSeveralThreadsStayWhole) {
             });
         }
     }
-    const std::string output = Output();
-    std::size_t lines = 0;
-    std::size_t from = 0;
-    for (std::size_t end; (end = output.find('\n', from)) != std::string::npos; from = end + 1) {
-        const std::string line = output.substr(from, end - from);
+    const std::vector<std::string> lines = test::Lines(Output());
+    for (const std::string& line : lines) {
         ASSERT_EQ(line, "writer " + line.substr(7, 1) + " says a whole line");
-        ++lines;
     }
-    EXPECT_EQ(lines, std::size_t{kThreads * kLines});
+    EXPECT_EQ(lines.size(), std::size_t{kThreads * kLines});
 }
 
 TEST_F(HeadlessOutputTest, ProgressPrintsEveryTwoSecondsAndOnCompletion) {
@@ -89,10 +87,9 @@ TEST_F(HeadlessOutputTest, ProgressPrintsEveryTwoSecondsAndOnCompletion) {
         now_ = step * 100ms;
         sink(Downloading(step * 100000, 5000000));
     }
-    EXPECT_EQ(Output(),
-              "  2.0 MB of 5.0 MB (40%)\n"
-              "  4.0 MB of 5.0 MB (80%)\n"
-              "  5.0 MB of 5.0 MB (100%)\n");
+    EXPECT_EQ(Output(), test::PlatformLines("  2.0 MB of 5.0 MB (40%)\n"
+                                            "  4.0 MB of 5.0 MB (80%)\n"
+                                            "  5.0 MB of 5.0 MB (100%)\n"));
 }
 
 TEST_F(HeadlessOutputTest, EachTotalsCompletionPrintsOnceAndRestartsTheInterval) {
@@ -107,9 +104,8 @@ TEST_F(HeadlessOutputTest, EachTotalsCompletionPrintsOnceAndRestartsTheInterval)
     sink(Downloading(2000, 2000));
     now_ = 3005ms;
     sink(Downloading(1900, 3000));
-    EXPECT_EQ(Output(),
-              "  1.0 KB of 1.0 KB (100%)\n"
-              "  2.0 KB of 2.0 KB (100%)\n");
+    EXPECT_EQ(Output(), test::PlatformLines("  1.0 KB of 1.0 KB (100%)\n"
+                                            "  2.0 KB of 2.0 KB (100%)\n"));
 }
 
 TEST_F(HeadlessOutputTest, ARestartedTransferPrintsItsCompletionOnceAndThenEveryTwoSeconds) {
@@ -120,26 +116,24 @@ TEST_F(HeadlessOutputTest, ARestartedTransferPrintsItsCompletionOnceAndThenEvery
         now_ = step * 100ms;
         sink(Downloading(526100, 526100));
     }
-    EXPECT_EQ(Output(),
-              "  526.1 KB of 526.1 KB (100%)\n"
-              "  526.1 KB of 526.1 KB (100%)\n"
-              "  526.1 KB of 526.1 KB (100%)\n");
+    EXPECT_EQ(Output(), test::PlatformLines("  526.1 KB of 526.1 KB (100%)\n"
+                                            "  526.1 KB of 526.1 KB (100%)\n"
+                                            "  526.1 KB of 526.1 KB (100%)\n"));
 }
 
 TEST_F(HeadlessOutputTest, TheCheckAndTheDownloadOfOneRepairEachPrintTheirCompletion) {
     const auto sink = Headless::Progress(FakeClock());
     sink({InstallPhase::Checking, 3000, 3000, "a", 0, 0, 2, 2});
     sink(Downloading(3000, 3000));
-    EXPECT_EQ(Output(),
-              "  checked 2 of 2 files, 3.0 KB of 3.0 KB (100%)\n"
-              "  3.0 KB of 3.0 KB (100%)\n");
+    EXPECT_EQ(Output(), test::PlatformLines("  checked 2 of 2 files, 3.0 KB of 3.0 KB (100%)\n"
+                                            "  3.0 KB of 3.0 KB (100%)\n"));
 }
 
 TEST_F(HeadlessOutputTest, PercentageIs100WithoutATotal) {
     const auto sink = Headless::Progress(FakeClock());
     sink(Downloading(0, 0));
     sink(Downloading(5, -1));
-    EXPECT_EQ(Output(), "  0 B of 0 B (100%)\n  5 B of -1 B (100%)\n");
+    EXPECT_EQ(Output(), test::PlatformLines("  0 B of 0 B (100%)\n  5 B of -1 B (100%)\n"));
 }
 
 TEST_F(HeadlessOutputTest, CheckingSamplesLeadWithTheFileCounts) {
@@ -148,9 +142,8 @@ TEST_F(HeadlessOutputTest, CheckingSamplesLeadWithTheFileCounts) {
     sink({InstallPhase::Checking, 1500, 3000, "a", 0, 0, 1234, 5000});
     now_ = 4s;
     sink({InstallPhase::Applying, 1500, 3000, "a", 0, 0, 1234, 5000});
-    EXPECT_EQ(Output(),
-              "  checked 1234 of 5000 files, 1.5 KB of 3.0 KB (50%)\n"
-              "  1.5 KB of 3.0 KB (50%)\n");
+    EXPECT_EQ(Output(), test::PlatformLines("  checked 1234 of 5000 files, 1.5 KB of 3.0 KB (50%)\n"
+                                            "  1.5 KB of 3.0 KB (50%)\n"));
 }
 
 TEST_F(HeadlessOutputTest, EachSinkHasItsOwnThrottle) {
@@ -162,7 +155,7 @@ TEST_F(HeadlessOutputTest, EachSinkHasItsOwnThrottle) {
     second(Downloading(2, 10));
     now_ = 3s;
     second(Downloading(3, 10));
-    EXPECT_EQ(Output(), "  1 B of 10 B (10%)\n  3 B of 10 B (30%)\n");
+    EXPECT_EQ(Output(), test::PlatformLines("  1 B of 10 B (10%)\n  3 B of 10 B (30%)\n"));
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
 #include "support/ReleaseBuilder.h"
+#include "support/ShellRedirect.h"
 #include "support/TestPrograms.h"
+#include "updates/base/BuildSettings.h"
+#include "updates/base/LineEnd.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw {
@@ -28,11 +31,12 @@ protected:
         const test::ReleaseTree tree =
             test::ReleaseBuilder{
                 .Releases = {{.Version = "2025.6.1.1", .Files = {{"a", "a"}}}},
-                .Launcher = test::LauncherBuild{.Version = "1.0.6",
-                                                .Files = {{"ashfenwarden-launcher",
-                                                           test::ReadText(program)}}}}
+                .Platforms = {std::string(BuildSettings::Platform)},
+                .Launcher =
+                    test::LauncherBuild{.Version = "1.0.6",
+                                        .Files = {{test::LauncherName(), test::ReadText(program)}}}}
                 .Build(server);
-        return tree.PathOf("launcher/1.0.6/linux-x64.tar.zst");
+        return tree.PathOf("launcher/1.0.6/" + std::string(BuildSettings::Platform) + ".tar.zst");
     }
 
     std::string report_ = temp_ / "swap";
@@ -49,11 +53,11 @@ TEST_F(LauncherPackTest, APackAloneRestartsTheNewBuildForItsVersionAsLocal) {
     const ProgramReport restarted = ProgramReport::WaitFor(report_ + ".updated");
     EXPECT_EQ(restarted.Arguments, std::vector<std::string>{"--version"});
     EXPECT_EQ(restarted.Value("AW_LAUNCHER_UPDATED"), "local");
-    EXPECT_EQ(restarted.WorkingFolder, temp_ / "launcher");
+    EXPECT_EQ(restarted.WorkingFolder, launcher_folder_);
     // The replaced launcher went aside, and the new build's start cleared it.
     EXPECT_EQ(restarted.Extra.at("left"), "0");
-    EXPECT_EQ(FileSystem::ListFiles(temp_ / "launcher"),
-              std::vector<std::string>{"ashfenwarden-launcher"});
+    EXPECT_EQ(FileSystem::ListFiles(launcher_folder_),
+              std::vector<std::string>{test::LauncherName()});
 }
 
 TEST_F(LauncherPackTest, APackRestartsWithTheOtherArgumentsInTheirOrder) {
@@ -68,16 +72,15 @@ TEST_F(LauncherPackTest, APackRestartsWithTheOtherArgumentsInTheirOrder) {
 TEST_F(LauncherPackTest, ARestartedLauncherPrintsItsVersion) {
     const std::string pack = PackOf(AW_LAUNCHER_EXECUTABLE, "launcher-server");
     const std::string output = temp_ / "output";
-    // Through a shell, so that the restarted copy's lines, which come after
-    // the first copy has ended, land in a file.
-    ProcessStartInfo info = launcher_.StartInfo(
-        {"-c", "\"$0\" --install-launcher-pack \"$1\" >\"$2\"", launcher_.Path(), pack, output});
-    info.Executable = "/bin/sh";
-    test::ChildProcess shell(Process::Start(info));
+    // Through the system's shell, so that the restarted copy's lines, which
+    // come after the first copy has ended, land in a file.
+    test::ChildProcess shell(Process::Start(test::ShellRedirect::StartInfo(
+        launcher_.StartInfo({"--install-launcher-pack", pack}), output)));
     ASSERT_TRUE(shell->WaitForExit());
     EXPECT_EQ(shell->ExitCode(), 0);
-    const std::string expected =
-        "installed 1 launcher files from " + pack + "; restarting\n" + test::SaidVersion("1.0.5") + "\n";
+    const std::string expected = "installed 1 launcher files from " + pack + "; restarting" +
+                                 std::string(LineEnd()) + test::SaidVersion("1.0.5") +
+                                 std::string(LineEnd());
     EXPECT_TRUE(test::WaitUntil([&] {
         return FileSystem::FileLength(output) == static_cast<std::int64_t>(expected.size());
     }));
@@ -85,7 +88,8 @@ TEST_F(LauncherPackTest, ARestartedLauncherPrintsItsVersion) {
 }
 
 TEST_F(LauncherPackTest, APackNeedsALauncherBuild) {
-    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_, "awl");
+    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_,
+                                   test::OtherLauncherName());
     const test::LauncherResult result = other.Run({"--install-launcher-pack", swap_pack_});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(Lines(result.Output),
@@ -101,7 +105,8 @@ TEST_F(LauncherPackTest, AMissingOrDamagedPackFailsAndKeepsTheLauncher) {
         EXPECT_EQ(result.ExitCode, 1) << pack;
         ASSERT_EQ(Lines(result.Output).size(), 1u) << result.Output;
         EXPECT_TRUE(Lines(result.Output)[0].starts_with("failed: ")) << result.Output;
-        EXPECT_EQ(launcher_.Run({"--version"}).Output, test::SaidVersion("1.0.5") + "\n");
+        EXPECT_EQ(launcher_.Run({"--version"}).Output,
+                  test::SaidVersion("1.0.5") + std::string(LineEnd()));
     }
 }
 

@@ -11,6 +11,9 @@
 #include "support/ProgramReport.h"
 #include "support/ReleaseBuilder.h"
 #include "support/TestPrograms.h"
+#include "updates/base/BuildSettings.h"
+#include "updates/base/LineEnd.h"
+#include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw {
@@ -19,6 +22,9 @@ namespace {
 using test::Lines;
 using test::ProgramReport;
 
+const std::string kPlatform(BuildSettings::Platform);
+const std::string kLauncherBuild = "launcher/1.0.6/" + kPlatform + ".tar.zst";
+
 // A channel that offers launcher 1.0.6, a build made of the swap launcher,
 // which reports how it was started.
 class LauncherSelfUpdateTest : public test::LauncherFixture {
@@ -26,16 +32,17 @@ protected:
     LauncherSelfUpdateTest() {
         tree_.emplace(test::ReleaseBuilder{
             .Releases = {{.Version = "2025.6.1.1", .Files = {{"ashfenwarden", "#!/bin/sh\n"}}}},
+            .Platforms = {kPlatform},
             .Launcher =
                 test::LauncherBuild{.Version = "1.0.6",
-                                    .Files = {{"ashfenwarden-launcher",
+                                    .Files = {{test::LauncherName(),
                                                test::ReadText(test::TestPrograms::kSwapLauncher)}}}}
                           .Build(temp_ / "server"));
         server_.emplace(tree_->Folder());
     }
 
     std::string BuildSize() const {
-        return Headless::Bytes(tree_->Channel().Launcher->Platforms.at("linux-x64").Size);
+        return Headless::Bytes(tree_->Channel().Launcher->Platforms.at(kPlatform).Size);
     }
 
     std::optional<test::ReleaseTree> tree_;
@@ -56,21 +63,28 @@ TEST_F(LauncherSelfUpdateTest, ANewerBuildIsSwappedInAndRestartedWithTheSameArgu
     EXPECT_EQ(restarted.Arguments, args);
     EXPECT_EQ(restarted.Value("AW_LAUNCHER_UPDATED"), "1.0.6");
     EXPECT_EQ(restarted.Value("AW_LAUNCHER_INSTALLED"), std::nullopt);
-    EXPECT_EQ(restarted.WorkingFolder, temp_ / "launcher");
+    EXPECT_EQ(restarted.WorkingFolder, launcher_folder_);
     // The run ended with the restart: the client was left alone.
     EXPECT_FALSE(FileSystem::EntryExists(client_ + "/.aw/installed.json"));
+    // The running build went aside, listed for a later start to delete once
+    // it has ended (Windows keeps a running program's file).
+    EXPECT_EQ(SelfUpdate::Cleanup(launcher_folder_, "1.0.6"), 0);
+    EXPECT_EQ(FileSystem::ListFiles(launcher_folder_),
+              std::vector<std::string>{test::LauncherName()});
 }
 
 TEST_F(LauncherSelfUpdateTest, NoSelfUpdateLeavesTheLauncherAlone) {
     launcher_.Run({"--root", root_, "--url", server_->Url(), "--no-self-update", "--no-start"});
-    EXPECT_TRUE(server_->RequestsFor("launcher/1.0.6/linux-x64.tar.zst").empty());
-    EXPECT_EQ(launcher_.Run({"--version"}).Output, test::SaidVersion("1.0.5") + "\n");
+    EXPECT_TRUE(server_->RequestsFor(kLauncherBuild).empty());
+    EXPECT_EQ(launcher_.Run({"--version"}).Output,
+              test::SaidVersion("1.0.5") + std::string(LineEnd()));
 }
 
 TEST_F(LauncherSelfUpdateTest, ACopyUnderAnotherNameNeverUpdatesItself) {
-    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_, "awl");
+    const test::LauncherCopy other(AW_LAUNCHER_EXECUTABLE, temp_ / "other", home_,
+                                   test::OtherLauncherName());
     other.Run({"--root", root_, "--url", server_->Url(), "--no-start"});
-    EXPECT_TRUE(server_->RequestsFor("launcher/1.0.6/linux-x64.tar.zst").empty());
+    EXPECT_TRUE(server_->RequestsFor(kLauncherBuild).empty());
 }
 
 TEST_F(LauncherSelfUpdateTest, AJustUpdatedLauncherNeverUpdatesAgain) {
@@ -85,7 +99,7 @@ TEST_F(LauncherSelfUpdateTest, AJustUpdatedLauncherNeverUpdatesAgain) {
     const test::LauncherResult same = launcher_.Run(args, {{"AW_LAUNCHER_UPDATED", "1.0.5"}});
     EXPECT_EQ(same.ExitCode, 0);
     EXPECT_EQ(Lines(same.Output).front(), "manifest 2025.6.1.1: 1 files");
-    EXPECT_TRUE(server_->RequestsFor("launcher/1.0.6/linux-x64.tar.zst").empty());
+    EXPECT_TRUE(server_->RequestsFor(kLauncherBuild).empty());
 }
 
 }  // namespace

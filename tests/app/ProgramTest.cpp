@@ -1,11 +1,11 @@
 #include "app/Program.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "support/ExpectThrows.h"
+#include "support/ProcessProbe.h"
 #include "support/TempDir.h"
 #include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
@@ -66,9 +66,7 @@ TEST(ProgramTest, ThisProcessIsTheBuildsPlatformAndVersion) {
     EXPECT_EQ(program.Updated(), "2.0.0");
     // The test executable is not named as a launcher build.
     EXPECT_EQ(program.SelfUpdatable(), std::nullopt);
-    char path[4096] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", path, sizeof path - 1), 0);
-    EXPECT_EQ(program.LauncherFolder(), FileSystem::Parent(path));
+    EXPECT_EQ(program.LauncherFolder(), FileSystem::Parent(test::OwnExecutable()));
 }
 
 class ProgramFolderTest : public ::testing::Test {
@@ -85,8 +83,9 @@ protected:
 TEST_F(ProgramFolderTest, TheInstallRootIsTheRootOptionElseTheSettingsElseTheLaunchersFolder) {
     EXPECT_EQ(program_.InstallRoot({}), dir_.Path());
     SaveInstallFolder("/games/saved");
-    EXPECT_EQ(program_.InstallRoot({}), "/games/saved");
-    EXPECT_EQ(program_.InstallRoot({{"root", "/games/given"}}), "/games/given");
+    EXPECT_EQ(program_.InstallRoot({}), FileSystem::FullPath("/games/saved"));
+    EXPECT_EQ(program_.InstallRoot({{"root", "/games/given"}}),
+              FileSystem::FullPath("/games/given"));
     EXPECT_EQ(program_.InstallRoot({{"root", "relative/x"}}), FileSystem::FullPath("relative/x"));
 }
 

@@ -1,43 +1,45 @@
 #include "app/Setup.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/Headless.h"
 #include "app/Resources.h"
 #include "support/ExpectThrows.h"
+#include "support/FileIdentity.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
 #include "updates/base/Errors.h"
+#include "updates/base/Hex.h"
+#include "updates/base/LineEnd.h"
 #include "updates/launch/FirstRun.h"
 #include "updates/platform/FileSystem.h"
+#include "updates/platform/SecureRandom.h"
 
 namespace aw {
 namespace {
 
 // The identity and time stamp of a file: equal only when nothing rewrote it.
 struct FileStamp {
-    ino_t Inode = 0;
-    std::int64_t Seconds = 0;
-    long Nanoseconds = 0;
+    std::uint64_t Identity = 0;
+    std::filesystem::file_time_type Written;
 
     bool operator==(const FileStamp&) const = default;
 };
 
 FileStamp StampOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return {info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+    EXPECT_TRUE(FileSystem::FileExists(path)) << path;
+    return {test::FileIdentity(path), std::filesystem::last_write_time(path)};
 }
 
 // Moves the file's time stamp a day back, so that a rewrite cannot keep it.
 void Age(const std::string& path) {
-    const timespec day_ago[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 86400, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), day_ago, 0), 0);
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(path) - std::chrono::hours(24));
 }
 
 class SetupTest : public ::testing::Test {
@@ -91,12 +93,14 @@ TEST_F(SetupTest, AMenuEntryIsTheIconAndTheDesktopEntryUnderTheShortcutsFolder) 
     const std::string exe = "/games/aw/ashfenwarden-launcher";
     Setup::MakeShortcuts(exe, "linux-x64", dir_ / "share");
 
-    const std::string icon = dir_ / "share/icons/hicolor/256x256/apps/ashfenwarden.png";
-    const std::string entry = dir_ / "share/applications/ashfenwarden.desktop";
+    const std::string icon =
+        FileSystem::FullPath(dir_ / "share/icons/hicolor/256x256/apps/ashfenwarden.png");
+    const std::string entry =
+        FileSystem::FullPath(dir_ / "share/applications/ashfenwarden.desktop");
     EXPECT_TRUE(
         std::ranges::equal(FileSystem::ReadAllBytes(icon), *Resources::Find("awicon-256.png")));
     EXPECT_EQ(test::ReadText(entry), FirstRun::DesktopEntry(exe, icon));
-    EXPECT_EQ(output_, "menu entry: " + entry + "\n");
+    EXPECT_EQ(output_, "menu entry: " + entry + std::string(LineEnd()));
 
     // A second start renews nothing that is still as it was.
     Age(icon);
@@ -115,14 +119,14 @@ TEST_F(SetupTest, AMenuEntryIsTheIconAndTheDesktopEntryUnderTheShortcutsFolder) 
 }
 
 TEST_F(SetupTest, ARelativeShortcutsFolderGivesTheEntryAFullIconPath) {
-    const std::string relative = "aw-setup-test-" + std::to_string(::getpid());
+    const std::string relative = "aw-setup-test-" + LowerHex(RandomBytes(6));
     Setup::MakeShortcuts("/games/aw/ashfenwarden-launcher", "linux-x64", relative);
     const std::string data = FileSystem::FullPath(relative);
     const std::string text = test::ReadText(data + "/applications/ashfenwarden.desktop");
     FileSystem::RemoveTree(data);
-    EXPECT_NE(text.find("\nIcon=" + data + "/icons/hicolor/256x256/apps/ashfenwarden.png\n"),
-              std::string::npos)
-        << text;
+    const std::string icon =
+        FileSystem::FullPath(relative + "/icons/hicolor/256x256/apps/ashfenwarden.png");
+    EXPECT_EQ(text, FirstRun::DesktopEntry("/games/aw/ashfenwarden-launcher", icon));
 }
 
 TEST_F(SetupTest, APathTheEntryCannotHoldWritesNothing) {
@@ -131,13 +135,6 @@ TEST_F(SetupTest, APathTheEntryCannotHoldWritesNothing) {
         "/games/a\nb/ashfenwarden-launcher: a control character in a path");
     EXPECT_FALSE(FileSystem::EntryExists(dir_ / "s"));
     EXPECT_EQ(output_, "");
-}
-
-TEST_F(SetupTest, ShellLinksNeedTheWindowsBuild) {
-    test::ExpectThrows<InvalidOperationError>(
-        [&] { Setup::MakeShortcuts("/games/aw/AshfenWarden.exe", "win-x64", dir_ / "s"); },
-        "shell links are made only by the Windows build");
-    EXPECT_FALSE(FileSystem::EntryExists(dir_ / "s"));
 }
 
 }  // namespace

@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "support/FakeUpdateServer.h"
+#include "support/FileText.h"
 #include "support/LauncherFixture.h"
 #include "support/ReleaseBuilder.h"
 #include "support/SampleRelease.h"
+#include "support/TestPrograms.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/format/Format.h"
 #include "updates/format/UpdatePlan.h"
 #include "updates/install/Installer.h"
+#include "updates/launch/ClientLauncher.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/transport/HttpSource.h"
 #include "updates/transport/Url.h"
@@ -24,10 +28,10 @@
 namespace aw::test {
 
 // The launcher copy of LauncherFixture against a fake update server that
-// serves small releases: a client that is a shell script writing its
-// environment to the file AW_TEST_CLIENT_ENV (when set) and exiting with
-// AW_TEST_CLIENT_EXIT (0 when unset), and a few data files that change from
-// the first release to the second.
+// serves small releases: a client that is the fake client program (its report
+// in AW_TEST_CLIENT_REPORT when set, its exit code AW_TEST_CLIENT_EXIT, 0
+// when unset), and a few data files that change from the first release to
+// the second.
 class ConsoleFixture : public LauncherFixture {
 protected:
     static constexpr std::string_view kV1 = kSampleV1;
@@ -36,17 +40,26 @@ protected:
     // Release 1 or 2 of the client. The second changes some bytes of the
     // world (a patch), drops the intro and adds notes.
     static ReleaseInput Release(int number) {
-        return SampleRelease(number,
-                             "#!/bin/sh\n"
-                             "[ -z \"$AW_TEST_CLIENT_ENV\" ] || env >\"$AW_TEST_CLIENT_ENV\"\n"
-                             "exit ${AW_TEST_CLIENT_EXIT:-0}\n");
+        ReleaseInput release = SampleRelease(number, ReadText(TestPrograms::kFakeClient));
+        // Under the name that this platform's launcher starts.
+        auto client = release.Files.extract("ashfenwarden");
+        client.key() = ClientName();
+        release.Files.insert(std::move(client));
+        release.Exec = {ClientName()};
+        return release;
     }
 
-    // Builds `builder`'s tree into "server" (in place of what was there) and
-    // serves it.
-    void Publish(const ReleaseBuilder& builder) {
+    // The client program's file name on this platform.
+    static std::string ClientName() {
+        return ClientLauncher::ExecutableName(BuildSettings::Platform);
+    }
+
+    // Builds `builder`'s tree for this build's platform into "server" (in
+    // place of what was there) and serves it.
+    void Publish(ReleaseBuilder builder) {
         const std::string folder = temp_ / "server";
         FileSystem::RemoveTree(folder);
+        builder.Platforms = {std::string(BuildSettings::Platform)};
         tree_.emplace(builder.Build(folder));
         if (!server_) {
             server_.emplace(folder);
@@ -82,7 +95,8 @@ protected:
         if (FileSystem::DirectoryExists(client_)) {
             std::filesystem::copy(client_, copy, std::filesystem::copy_options::recursive);
         }
-        Installer installer(std::make_shared<HttpSource>(*Url::Parse(server_->Url())), "linux-x64");
+        Installer installer(std::make_shared<HttpSource>(*Url::Parse(server_->Url())),
+                            std::string(BuildSettings::Platform));
         UpdatePlan plan = installer.CheckAsync(copy, {});
         FileSystem::RemoveTree(copy);
         return plan;

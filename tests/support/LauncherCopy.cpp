@@ -7,7 +7,9 @@
 #include "support/ChildProcess.h"
 #include "support/ProcessProbe.h"
 #include "updates/base/BuildSettings.h"
+#include "updates/base/LineEnd.h"
 #include "updates/launch/BuildVersionText.h"
+#include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw::test {
@@ -37,13 +39,23 @@ std::string SaidVersion(std::string_view version) {
 }
 
 std::vector<std::string> Lines(std::string_view output) {
+    const std::string_view line_end = LineEnd();
     std::vector<std::string> lines;
     while (!output.empty()) {
-        const std::size_t end = output.find('\n');
+        const std::size_t end = output.find(line_end);
         lines.emplace_back(output.substr(0, end));
-        output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+        output.remove_prefix(end == std::string_view::npos ? output.size() : end + line_end.size());
     }
     return lines;
+}
+
+std::string LauncherName() {
+    return SelfUpdate::ExecutableName(BuildSettings::Platform);
+}
+
+std::string OtherLauncherName() {
+    // The name a program of the system would have, yet not the launcher's.
+    return BuildSettings::Platform == "win-x64" ? "awl.exe" : "awl";
 }
 
 std::vector<std::string> Events(std::string_view output) {
@@ -67,7 +79,7 @@ std::vector<std::string> ProgressLines(std::string_view output) {
 }
 
 LauncherCopy::LauncherCopy(const std::string& built, const std::string& folder, std::string home,
-                           std::string_view name)
+                           const std::string& name)
     : path_(FileSystem::Join(folder, name)), home_(std::move(home)) {
     CopyProgram(built, path_);
 }

@@ -22,8 +22,8 @@ struct LauncherResult {
 // when its version is `version` (BuildVersionText::Of for this build's key).
 std::string SaidVersion(std::string_view version);
 
-// `output` split into lines at LF; the line end after the last line is no
-// line of its own.
+// `output` split into lines at this platform's line end (LineEnd); the line
+// end after the last line is no line of its own.
 std::vector<std::string> Lines(std::string_view output);
 
 // The lines of `output` that are no progress lines, with what changes from
@@ -34,6 +34,12 @@ std::vector<std::string> Events(std::string_view output);
 // The progress lines of `output` (those starting with two spaces).
 std::vector<std::string> ProgressLines(std::string_view output);
 
+// The file name of this platform's launcher build ("AshfenWarden.exe" on
+// Windows, SelfUpdate::ExecutableName), and one of a copy under another
+// name, which is no launcher build but runs all the same.
+std::string LauncherName();
+std::string OtherLauncherName();
+
 // A copy of the launcher executable that the build made, placed in a folder
 // of its own under `name`, which tests start as a child process. Its
 // environment is this process's without the variables launchers hand each
@@ -42,7 +48,7 @@ std::vector<std::string> ProgressLines(std::string_view output);
 class LauncherCopy {
 public:
     LauncherCopy(const std::string& built, const std::string& folder, std::string home,
-                 std::string_view name = "ashfenwarden-launcher");
+                 const std::string& name = LauncherName());
 
     const std::string& Path() const noexcept { return path_; }
 

@@ -22,6 +22,10 @@ bool Ended(std::int32_t pid);
 // is gone already is no error.
 void Kill(std::int32_t pid);
 
+// The full path of this process's own executable, as the system tells it
+// (/proc/self/exe; GetModuleFileNameW on Windows).
+std::string OwnExecutable();
+
 // Checks `condition` every few milliseconds until it holds (true) or `limit`
 // passes (false). For waiting on another process, never for measuring time:
 // the limit only ends a test that would otherwise hang.

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <unistd.h>
 
 #include "support/ProcessProbe.h"
 #include "updates/base/Bytes.h"
@@ -31,6 +32,14 @@ bool Ended(std::int32_t pid) {
 
 void Kill(std::int32_t pid) {
     ::kill(pid, SIGKILL);
+}
+
+std::string OwnExecutable() {
+    char path[4096] = {};
+    if (::readlink("/proc/self/exe", path, sizeof path - 1) <= 0) {
+        ThrowErrno(errno, "/proc/self/exe");
+    }
+    return path;
 }
 
 }  // namespace aw::test

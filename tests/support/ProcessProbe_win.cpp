@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "support/ProcessProbe.h"
+#include "updates/platform/WideText.h"
 
 namespace aw::test {
 
@@ -33,6 +34,12 @@ void Kill(std::int32_t pid) {
         ::TerminateProcess(process, 1);
         ::CloseHandle(process);
     }
+}
+
+std::string OwnExecutable() {
+    wchar_t path[32768];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, 32768);
+    return WideText::Narrow(std::wstring_view(path, length));
 }
 
 }  // namespace aw::test
