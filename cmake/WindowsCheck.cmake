@@ -2,7 +2,7 @@
 # so CI has it too. The whole win-x64 build of this tree (launcher, suites)
 # in <build>/windows, made at every build of this one against the libraries
 # of scripts/windows-deps; its suites run under Wine as the test
-# WindowsSuites.
+# WindowsSuites, and the launcher against the demo server as WindowsEndToEnd.
 #
 # The check makes no Windows release, so the build goes without debug
 # information and with light optimisation, which keeps the warnings that need
@@ -43,4 +43,15 @@ if(AW_BUILD_TESTS)
            COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${CMAKE_BINARY_DIR}/windows"
                    --output-on-failure --parallel 4)
   set_tests_properties(WindowsSuites PROPERTIES TIMEOUT 1800)
+  # The Windows launcher end to end under Wine (scripts/windows-e2e), against
+  # this build's demo server, its window on virtual displays of its own. The
+  # screenshot taker is a Qt program of this build: under LeakSanitizer it
+  # needs the window tests' note on Qt's D-Bus thread.
+  add_test(NAME WindowsEndToEnd
+           COMMAND "${PROJECT_SOURCE_DIR}/scripts/windows-e2e" "${CMAKE_BINARY_DIR}"
+                   "${CMAKE_BINARY_DIR}/windows")
+  set_tests_properties(WindowsEndToEnd PROPERTIES
+    TIMEOUT 900
+    ENVIRONMENT_MODIFICATION
+    "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/app/window/leaks.supp:print_suppressions=0")
 endif()

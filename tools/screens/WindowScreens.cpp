@@ -2,7 +2,9 @@
 // passes through, as its log tells them, until it reaches one where it waits
 // for the player. For the demo under Xvfb, whose screen is as large as the
 // window.
-//   aw_window_screens <launcher.log> <offset> <output folder> <file prefix>
+//   aw_window_screens <launcher.log> <offset> <output folder> <file prefix> [<area>]
+// <area>, as WIDTHxHEIGHT+X+Y, keeps that part of the screen alone: a window
+// that is placed by others (Wine centres it on a larger screen) is cut out.
 // Reads the log's lines from the byte offset on (its size before the
 // launcher started). A state line of the log is
 // "<date> <time> <offset> [<Phase>] <status> · <detail>". Each state is taken
@@ -14,12 +16,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QRect>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -67,15 +71,37 @@ private:
     QString pending_;
 };
 
+// "WIDTHxHEIGHT+X+Y", or the whole screen when `text` is empty.
+std::optional<QRect> ScreenArea(const QString& text) {
+    if (text.isEmpty()) {
+        return QGuiApplication::primaryScreen()->geometry();
+    }
+    static const QRegularExpression area(QStringLiteral(R"(^(\d+)x(\d+)\+(\d+)\+(\d+)$)"));
+    const QRegularExpressionMatch match = area.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+                 match.captured(2).toInt());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr,
-                     "usage: aw_window_screens <launcher.log> <offset> <output folder> <prefix>\n");
+    constexpr const char* kUsage =
+        "usage: aw_window_screens <launcher.log> <offset> <output folder> <prefix> "
+        "[WIDTHxHEIGHT+X+Y]\n";
+    if (argc != 5 && argc != 6) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     QGuiApplication app(argc, argv);
+    const std::optional<QRect> area =
+        ScreenArea(argc == 6 ? QString::fromLocal8Bit(argv[5]) : QString());
+    if (!area) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     LogTail log(QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]).toLongLong());
     const QDir output(QString::fromLocal8Bit(argv[3]));
     const QString prefix = QString::fromLocal8Bit(argv[4]);
@@ -93,7 +119,9 @@ int main(int argc, char** argv) {
                                      .arg(prefix)
                                      .arg(++taken, 2, 10, QLatin1Char('0'))
                                      .arg(phase);
-            QGuiApplication::primaryScreen()->grabWindow(0).save(output.filePath(name));
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, area->x(), area->y(), area->width(), area->height())
+                .save(output.filePath(name));
             std::printf("%s\n", qPrintable(output.filePath(name)));
             std::fflush(stdout);
             if (Settled(phase)) {

@@ -55,14 +55,17 @@ QWidget* MainWindow::BuildCard() {
     // The two panels lie on top of each other; one of them shows at a time.
     auto* panels = new QGridLayout(card);
     panels->setContentsMargins(1, 1, 1, 1);
-    panels->addWidget(BuildMainPanel(), 0, 0);
+    QWidget* main_panel = BuildMainPanel();
+    panels->addWidget(main_panel, 0, 0);
+    // Bound once it is in the card: shown while it had no parent, it would
+    // open as an empty window of its own.
+    binder_.Visible(*main_panel, BoundMembers::ShowSettings, /*negate=*/true);
     panels->addWidget(BuildSettingsPanel(), 0, 0);
     return card;
 }
 
 QWidget* MainWindow::BuildMainPanel() {
     QWidget* panel = Controls::Column(QStringLiteral("mainPanel"), {12, 12, 12, 10}, 0);
-    binder_.Visible(*panel, BoundMembers::ShowSettings, /*negate=*/true);
     QBoxLayout& column = Controls::LayoutOf(*panel);
     column.addWidget(BuildStatus());
     column.addWidget(BuildProgress());

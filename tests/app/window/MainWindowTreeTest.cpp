@@ -1,14 +1,47 @@
 // The window's control tree and its geometry.
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+
+#include <string>
+#include <vector>
 
 #include "WindowFixture.h"
 #include "app/window/BackgroundPicture.h"
 
 namespace aw::test::window {
 namespace {
+
+// The names of the widgets shown as windows of their own while it lives.
+class ShownWindows : public QObject {
+public:
+    ShownWindows() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ShownWindows() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ShownWindows(const ShownWindows&) = delete;
+    ShownWindows& operator=(const ShownWindows&) = delete;
+
+    std::vector<std::string> Names;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        const auto* widget = qobject_cast<QWidget*>(object);
+        if (event->type() == QEvent::Show && widget && widget->isWindow()) {
+            Names.push_back(widget->objectName().toStdString());
+        }
+        return false;
+    }
+};
+
+// A part of the window that its binding shows before it has joined the window
+// would open as an empty window of its own, for a moment, before the
+// launcher's.
+TEST_F(WindowTest, BuildingTheWindowOpensNoWindow) {
+    const ShownWindows shown;
+    const MainWindow another(model_);
+    EXPECT_EQ(shown.Names, std::vector<std::string>());
+}
 
 TEST_F(WindowTest, OpensWithItsTitleIconAndSizes) {
     Open();
