@@ -1,11 +1,11 @@
 #include "support/ReleaseBuilder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <map>
 #include <string>
 
+#include "support/FileModes.h"
 #include "support/ReadAll.h"
 #include "support/TempDir.h"
 #include "support/TestSigner.h"
@@ -182,7 +182,7 @@ TEST_F(ReleaseBuilderTest, InstallLeavesTheFolderAsAnUpdateWould) {
     EXPECT_EQ(state.Installed.OffsetMinutes, 0);
     EXPECT_EQ(AsText(FileSystem::ReadAllBytes(client + "/data/a")), "a");
     EXPECT_EQ(FileSystem::ReadLink(client + "/current"), "bin/game");
-    EXPECT_EQ(::access((client + "/bin/game").c_str(), X_OK), 0);
+    EXPECT_TRUE(FileModes::ExecutableByAll(client + "/bin/game"));
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <mutex>
 #include <string>
@@ -8,6 +7,7 @@
 #include "JournalFixture.h"
 #include "support/ConcurrentFiles.h"
 #include "support/ExpectThrows.h"
+#include "support/FileModes.h"
 #include "support/SampleData.h"
 #include "support/UnreadableFiles.h"
 #include "updates/base/Errors.h"
@@ -147,7 +147,7 @@ TEST_F(RepairTest, AFileInUseStopsTheRepairBeforeAnyFetch) {
     WriteText(client_ + "/data/a.txt", "alpha X");
     // The lock file is opened by the user the check runs as.
     FolderLock::Take(client_).Dispose();
-    ::chmod((client_ + "/.aw/lock").c_str(), 0666);
+    FileModes::OpenToAll(client_ + "/.aw/lock");
     const auto before = Snapshot(client_);
     {
         const UnreadableFiles unreadable(temp_.Path(), {client_ + "/data/b.txt"});

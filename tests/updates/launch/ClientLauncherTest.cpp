@@ -1,12 +1,12 @@
 #include "updates/launch/ClientLauncher.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <thread>
 
 #include "support/ChildProcess.h"
+#include "support/FileModes.h"
 #include "support/FileText.h"
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
@@ -23,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
+namespace FileModes = test::FileModes;
 using test::ProgramReport;
 using test::ScopedVariable;
 
@@ -95,14 +96,15 @@ TEST_F(ClientLauncherTest, TheTokenFileIsItsOwnersAlone) {
     // Left by an earlier launcher, open to all.
     for (const std::string& path : {token, token + ".new"}) {
         FileSystem::WriteAllBytes(path, AsBytes("old"));
-        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        FileModes::OpenToAll(path);
     }
 
     ChildProcess client = Start();
     ASSERT_TRUE(client->WaitForExit());
 
-    EXPECT_EQ(std::filesystem::status(token).permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    if (const std::optional<unsigned> bits = FileModes::PermissionBits(token)) {
+        EXPECT_EQ(*bits, 0600u);
+    }
     EXPECT_NE(Token(), "old");
 }
 

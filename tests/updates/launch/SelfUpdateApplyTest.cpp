@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -6,6 +5,7 @@
 #include <functional>
 
 #include "support/ExpectThrows.h"
+#include "support/FileModes.h"
 #include "support/FileText.h"
 #include "support/ImmutableFile.h"
 #include "support/ProcessProbe.h"
@@ -54,9 +54,7 @@ TEST_F(SelfUpdateApplyTest, MovesEveryFileExecutableWithTheLauncherLast) {
     EXPECT_TRUE(FileSystem::ListFiles(source_).empty());
     for (const char* name : {"ashfenwarden-launcher", "b.so", "A.so", "\xc3\xa4.so"}) {
         EXPECT_EQ(Read(target_, name), std::string("new ") + name);
-        struct stat status {};
-        ASSERT_EQ(::stat(FileSystem::Join(target_, name).c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0111, 0111u) << name;
+        EXPECT_TRUE(test::FileModes::ExecutableByAll(FileSystem::Join(target_, name))) << name;
     }
     EXPECT_FALSE(FileSystem::EntryExists(target_ + "/.aw-launcher/aside.txt"));
 }

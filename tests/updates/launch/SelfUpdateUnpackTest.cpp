@@ -1,10 +1,10 @@
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "support/ExpectThrows.h"
+#include "support/FileModes.h"
 #include "support/SampleData.h"
 #include "support/ScriptedReadStream.h"
 #include "support/TarBuilder.h"
@@ -50,9 +50,7 @@ TEST_F(SelfUpdateUnpackTest, WritesEveryFileExecutableAndGivesTheNamesInOrdinalO
     EXPECT_EQ(names, (std::vector<std::string>{"LibB.so", "Lib\xc3\xa4.so", "ashfenwarden-launcher",
                                                "libz.so"}));
     for (const std::string& name : names) {
-        struct stat status {};
-        ASSERT_EQ(::stat((temp_ / ("files/" + name)).c_str(), &status), 0) << name;
-        EXPECT_EQ(status.st_mode & 0111, 0111u) << name;
+        EXPECT_TRUE(test::FileModes::ExecutableByAll(temp_ / ("files/" + name))) << name;
     }
     EXPECT_EQ(Read("ashfenwarden-launcher"), "launcher");
     EXPECT_EQ(Read("Lib\xc3\xa4.so"), "umlaut");

@@ -1,13 +1,12 @@
 #include "updates/trust/TarReader.h"
 
 #include <gtest/gtest.h>
-#include <locale.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/ExpectThrows.h"
+#include "support/Latin1Locale.h"
 #include "support/ReadAll.h"
 #include "support/SampleData.h"
 #include "support/ScriptedReadStream.h"
@@ -239,39 +238,16 @@ TEST(TarReaderZstdTest, ZstdFailuresUnderTheArchiveReachTheCaller) {
     ExpectThrows<EndOfStreamError>([&] { ReadTarZst(cut); }, "Premature end of stream");
 }
 
-// Switches the process's character locale, as a desktop application does
-// from its environment, and restores it when the test ends, however it ends.
-class ProcessCharacterLocale {
-public:
-    // `name` is looked up in `folder` only.
-    ProcessCharacterLocale(const std::string& folder, const char* name)
-        : previous_(::setlocale(LC_CTYPE, nullptr)) {
-        ::setenv("LOCPATH", folder.c_str(), 1);
-        applied_ = ::setlocale(LC_CTYPE, name) != nullptr;
-        ::unsetenv("LOCPATH");
-    }
-    ~ProcessCharacterLocale() { ::setlocale(LC_CTYPE, previous_.c_str()); }
-    bool Applied() const noexcept { return applied_; }
-
-private:
-    std::string previous_;
-    bool applied_ = false;
-};
-
 TEST(TarReaderLocaleTest, NamesDoNotDependOnTheLocale) {
     // A ustar name is bytes; libarchive decodes them through the current
     // locale, so under Latin-1 a UTF-8 "é" would come out as "Ã©".
-    const test::TempDir locales;
-    const std::string build =
-        "localedef -i fr_FR -f ISO-8859-1 " + (locales / "fr_FR.ISO-8859-1") + " >/dev/null 2>&1";
-    if (std::system(build.c_str()) != 0) {
-        GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
-    }
     const std::string name = "r\xC3\xA9sum\xC3\xA9.txt";
     const Bytes tar = test::MakeTar({TarItem::File(name, "x")}, TarFormat::Ustar);
 
-    const ProcessCharacterLocale latin1(locales.Path(), "fr_FR.ISO-8859-1");
-    ASSERT_TRUE(latin1.Applied());
+    const test::Latin1Locale latin1;
+    if (latin1.Missing()) {
+        GTEST_SKIP() << *latin1.Missing();
+    }
     EXPECT_EQ(Names(ReadTar(tar)), std::vector<std::string>{name});
 }
 
