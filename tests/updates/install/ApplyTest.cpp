@@ -6,6 +6,7 @@
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
 #include "support/ImmutableFile.h"
+#include "support/SymbolicLinks.h"
 #include "updates/base/DateTimeText.h"
 #include "updates/base/Errors.h"
 
@@ -27,7 +28,7 @@ TEST_F(ApplyTest, AnUpdateInstallsTheReleaseAndBacksUpWhatItDisplaced) {
     EXPECT_EQ(Files(), FilesOf(kV2));
     EXPECT_EQ(Snapshot(Backup(kV1)),
               (std::map<std::string, std::string>{{"bin", "<folder>"},
-                                                  {"bin/game", "game 1 +x"},
+                                                  {"bin/game", Executable("game 1")},
                                                   {"data", "<folder>"},
                                                   {"data/b.txt", "b 1"},
                                                   {"data/old.txt", "old"},
@@ -149,6 +150,9 @@ TEST_F(ApplyTest, FilesAndFoldersMayTradePlacesBetweenReleases) {
 }
 
 TEST_F(ApplyTest, LinksAndFoldersMayTradePlacesAndNothingGoesThroughALink) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     Serve(LinksBecomeFoldersUpTo(1));
     tree_->Install(client_, kV1);
     Serve(LinksBecomeFoldersUpTo(2));
@@ -178,6 +182,9 @@ TEST_F(ApplyTest, LinksAndFoldersMayTradePlacesAndNothingGoesThroughALink) {
 }
 
 TEST_F(ApplyTest, AFileThatOnlyBecomesExecutableGetsItsBitWithoutADownload) {
+    if (!FileSystem::HasExecutableBits()) {
+        GTEST_SKIP() << "Windows files have no executable bits: any file may be started";
+    }
     ReleaseBuilder releases;
     releases.Releases.push_back(ReleaseInput{.Version = kV1, .Files = {{"bin/tool", "same"}}});
     Serve(releases);
@@ -260,6 +267,9 @@ protected:
 };
 
 TEST_F(WindowsLinksTest, AReleaseInstallsOnlyWhenEveryLinkIsInPlace) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     FileSystem::CreateSymlink("game", client_ + "/bin/latest");
 
     EXPECT_EQ(Update().Version, kV2);
@@ -270,6 +280,9 @@ TEST_F(WindowsLinksTest, AReleaseInstallsOnlyWhenEveryLinkIsInPlace) {
 }
 
 TEST_F(WindowsLinksTest, ALinkNotInPlaceRefusesTheUpdateBeforeAnyChange) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     const std::function<void()> damages[] = {
         [] {},
         [&] { FileSystem::CreateSymlink("game ", client_ + "/bin/latest"); },

@@ -1,4 +1,5 @@
 #include "support/ReleaseBuilder.h"
+#include "support/SymbolicLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,12 @@ protected:
 };
 
 TEST_F(ReleaseBuilderTest, WritesASignedChannelWhoseEveryFileIsPinnedAndValid) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
+    if (!FileSystem::HasExecutableBits()) {
+        GTEST_SKIP() << "Windows files have no executable bits: any file may be started";
+    }
     const std::string folder = temp_ / "release";
     FileSystem::CreateDirectories(folder + "/bin");
     FileSystem::WriteAllBytes(folder + "/bin/game", AsBytes("executable"));
@@ -166,6 +173,9 @@ TEST_F(ReleaseBuilderTest, PacksCarryTheirShareOfTheFilesWithData) {
 }
 
 TEST_F(ReleaseBuilderTest, InstallLeavesTheFolderAsAnUpdateWould) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     tree_.emplace(ReleaseBuilder{.Releases = {{.Version = kV1,
                                                .Files = {{"bin/game", "g"}, {"data/a", "a"}},
                                                .Links = {{"current", "bin/game"}},

@@ -9,6 +9,7 @@
 #include "support/ExpectThrows.h"
 #include "support/FileModes.h"
 #include "support/SampleData.h"
+#include "support/SymbolicLinks.h"
 #include "support/UnreadableFiles.h"
 #include "updates/base/Errors.h"
 #include "updates/format/Format.h"
@@ -93,6 +94,9 @@ TEST_F(RepairTest, BrokenFilesAreFetchedAsObjectsAndTheOldOnesSetAside) {
 }
 
 TEST_F(RepairTest, WrongLinksAloneAreMadeAgainWithoutDownloadOrChannel) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     // An undecided fallback would read the channel first; links need none.
     auto fallback = std::make_shared<FallbackSource>(SourceFor(*server_), SourceFor(*server_));
     installer_ = MakeInstaller(fallback);
@@ -107,6 +111,9 @@ TEST_F(RepairTest, WrongLinksAloneAreMadeAgainWithoutDownloadOrChannel) {
 }
 
 TEST_F(RepairTest, WrongExecutableBitsAreSetWithoutADownload) {
+    if (!FileSystem::HasExecutableBits()) {
+        GTEST_SKIP() << "Windows files have no executable bits: any file may be started";
+    }
     FileSystem::SetExecutable(client_ + "/bin/game", false);
     FileSystem::SetExecutable(client_ + "/data/b.txt", true);
     FileSystem::SetExecutable(client_ + "/config.ini", true);  // a seed is the player's

@@ -103,7 +103,7 @@ protected:
 
 TEST_F(FirstRunInstallTest, InstallsIntoAFreshFolderAndLeavesNoStaging) {
     const std::string installed = FirstRun::Install(source_, target_, "linux-x64");
-    EXPECT_EQ(installed, target_ + "/ashfenwarden-launcher");
+    EXPECT_EQ(installed, FileSystem::Join(test::NativePath(target_), "ashfenwarden-launcher"));
     EXPECT_EQ(Read("ashfenwarden-launcher"), "this build");
     EXPECT_TRUE(test::FileModes::ExecutableByAll(installed));
     EXPECT_FALSE(FileSystem::EntryExists(target_ + "/.aw-launcher/setup"));

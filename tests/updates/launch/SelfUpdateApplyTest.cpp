@@ -11,6 +11,7 @@
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
 #include "support/ScopedVariable.h"
+#include "support/SymbolicLinks.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
 #include "updates/base/Errors.h"
@@ -102,6 +103,9 @@ TEST_F(SelfUpdateApplyTest, ExistingFilesGoAsideListedWithThePlatformsLineEnd) {
 // theirs that does not exist yet: the list is never written through it, and
 // the file that was to go aside stays where it is.
 TEST_F(SelfUpdateApplyTest, ALinkPlantedAtTheAsideListStopsBeforeTheFileMoves) {
+    if (!test::SymbolicLinks::Made()) {
+        GTEST_SKIP() << test::SymbolicLinks::kNoneMade;
+    }
     const std::string list = target_ + "/.aw-launcher/aside.txt";
     const std::string theirs = temp_ / "outside/theirs";
     for (const bool dangling : {false, true}) {
@@ -215,13 +219,13 @@ TEST(SelfUpdateAsideNameTest, OldGoesBeforeTheExtension) {
         {"libQt6Core.so.6", "libQt6Core.so.old.6"},
     };
     for (const auto& [name, aside] : cases) {
-        EXPECT_EQ(SelfUpdate::AsideName(temp / name), temp / aside);
+        EXPECT_EQ(SelfUpdate::AsideName(temp / name), FileSystem::Join(temp.Path(), aside));
     }
 }
 
 TEST(SelfUpdateAsideNameTest, EarlierAsideFileIsDeletedOrAvoidedWhenItCannotBe) {
     const test::TempDir temp;
-    const std::string old = temp / "AshfenWarden.old.exe";
+    const std::string old = FileSystem::Join(temp.Path(), "AshfenWarden.old.exe");
     FileSystem::WriteAllBytes(old, AsBytes("earlier"));
     EXPECT_EQ(SelfUpdate::AsideName(temp / "AshfenWarden.exe"), old);
     EXPECT_FALSE(FileSystem::EntryExists(old));
@@ -233,7 +237,8 @@ TEST(SelfUpdateAsideNameTest, EarlierAsideFileIsDeletedOrAvoidedWhenItCannotBe) 
             continue;
         }
         const std::string first = SelfUpdate::AsideName(temp / "AshfenWarden.exe");
-        EXPECT_TRUE(IsFallback(first, temp / "AshfenWarden", ".exe")) << first;
+        EXPECT_TRUE(IsFallback(first, FileSystem::Join(temp.Path(), "AshfenWarden"), ".exe"))
+            << first;
         EXPECT_NE(SelfUpdate::AsideName(temp / "AshfenWarden.exe"), first) << "fresh every time";
         EXPECT_TRUE(FileSystem::EntryExists(old));
         immutable.reset();
@@ -280,7 +285,7 @@ TEST(SelfUpdateStartInsteadTest, RefusedStartFailsWithItsError) {
     const test::TempDir temp;
     ExpectThrows<FileNotFoundError>(
         [&] { SelfUpdate::StartInstead(temp / "missing", {}, "AW_LAUNCHER_UPDATED", "2.0.0"); },
-        temp / "missing" + ": No such file or directory");
+        FileSystem::Join(temp.Path(), "missing") + ": " + std::string(test::kMissingFileText));
 }
 
 }  // namespace

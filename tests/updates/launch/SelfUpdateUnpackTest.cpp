@@ -10,6 +10,7 @@
 #include "support/TarBuilder.h"
 #include "support/TempDir.h"
 #include "support/ZstdEncode.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 #include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
@@ -73,7 +74,10 @@ TEST_F(SelfUpdateUnpackTest, RefusedEntriesNameThemselves) {
         {{TarItem::File("CON", "x")}, "launcher pack: CON is not a plain file name"},
         {{TarItem::File("x.", "x")}, "launcher pack: x. is not a plain file name"},
         {{TarItem::File("x ", "x")}, "launcher pack: x  is not a plain file name"},
-        {{TarItem::File("a\\b.dll", "x")}, "launcher pack: a\\b.dll is not a plain file name"},
+        // libarchive's Windows build reads '\\' in a name as '/'.
+        {{TarItem::File("a\\b.dll", "x")},
+         BuildSettings::Platform == "win-x64" ? "launcher pack: a/b.dll is not a plain file name"
+                                              : "launcher pack: a\\b.dll is not a plain file name"},
         {{TarItem::File("a\xff.dll", "x")},
          "launcher pack: a\xef\xbf\xbd.dll is not a plain file name"},
         {{TarItem::File(".config", "x")}, "launcher pack: .config is refused or there twice"},

@@ -13,6 +13,7 @@
 #include "support/TarBuilder.h"
 #include "support/TempDir.h"
 #include "support/ZstdEncode.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 #include "updates/trust/Zstd.h"
 
@@ -131,9 +132,15 @@ TEST(TarReaderTest, NamesComeAsTheArchiveStoresThem) {
     for (const std::string& name : names) {
         items.push_back(TarItem::File(name, "x"));
     }
+    // libarchive's Windows build turns '\\' into '/' in every name it reads;
+    // the path rules refuse both spellings of this one.
+    std::vector<std::string> read = names;
+    if (BuildSettings::Platform == "win-x64") {
+        read[3] = "C:/x";
+    }
     for (const TarFormat format : {TarFormat::Pax, TarFormat::Gnu}) {
         SCOPED_TRACE(static_cast<int>(format));
-        EXPECT_EQ(Names(ReadTarZst(test::MakeTarZst(items, format))), names);
+        EXPECT_EQ(Names(ReadTarZst(test::MakeTarZst(items, format))), read);
     }
 }
 
