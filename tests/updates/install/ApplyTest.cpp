@@ -7,6 +7,7 @@
 #include "support/ExpectThrows.h"
 #include "support/ImmutableFile.h"
 #include "support/SymbolicLinks.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/DateTimeText.h"
 #include "updates/base/Errors.h"
 
@@ -214,9 +215,14 @@ TEST_F(ApplyTest, AStagingFolderThatRefusesDeletionLeavesASuccessfulUpdateSucces
 
     EXPECT_EQ(installer_->Apply(client_, plan).Version, kV2);
 
-    EXPECT_EQ(log_, std::vector<std::string>{
-                        "could not clean up, left for later: " + Installer::StagingRoot(client_) +
-                        "/" + kV2 + ": Operation not permitted"});
+    // POSIX refuses to empty the folder; Windows, where the file is held
+    // open, refuses to delete the file.
+    const std::string refused =
+        BuildSettings::Platform == "win-x64"
+            ? Installer::StagingRoot(client_) +
+                  NativePath("/" + std::string(kV2) + "/files/zz-held") + ": Sharing violation"
+            : Installer::StagingRoot(client_) + "/" + kV2 + ": Operation not permitted";
+    EXPECT_EQ(log_, std::vector<std::string>{"could not clean up, left for later: " + refused});
     EXPECT_EQ(Files(), FilesOf(kV2));
     EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV2);
     EXPECT_FALSE(installer_->Recover(client_));

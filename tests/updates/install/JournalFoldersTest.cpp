@@ -171,10 +171,12 @@ TEST_F(JournalFoldersTest, APlantedJournalIsRefusedAndNothingMoves) {
              journal.Steps->push_back({"install", "../outside/x", std::nullopt});
              return std::string("refused path \"../outside/x\": a '..' segment");
          }},
+        // A POSIX spelling: a Windows one ("C:\\...") is refused for its ':'
+        // before its root.
         {"an absolute step path",
          [&](const std::string&, Journal& journal) {
-             journal.Steps->push_back({"backup", outside_ + "/x", std::nullopt});
-             return "refused path \"" + outside_ + "/x\": an absolute path";
+             journal.Steps->push_back({"backup", "/srv/outside/x", std::nullopt});
+             return std::string("refused path \"/srv/outside/x\": an absolute path");
          }},
         {"a step on the state folder",
          [&](const std::string&, Journal& journal) {

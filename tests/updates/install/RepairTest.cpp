@@ -131,6 +131,9 @@ TEST_F(RepairTest, WrongExecutableBitsAreSetWithoutADownload) {
 }
 
 TEST_F(RepairTest, ABrokenFileMakesAnUndecidedFallbackReadTheChannelFirst) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     auto fallback = std::make_shared<FallbackSource>(SourceFor(*server_), SourceFor(*server_));
     installer_ = MakeInstaller(fallback);
     FileSystem::RemoveFile(client_ + "/bin/current");

@@ -10,6 +10,7 @@
 #include "support/FileIdentity.h"
 #include "support/ImmutableFile.h"
 #include "support/WriteTime.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
 
@@ -227,8 +228,12 @@ TEST_F(RollbackTest, ABackupThatPruningCouldNotDeleteWholeIsNoRollbackTarget) {
 
     // The update worked; only the pruning is left for later.
     EXPECT_EQ(report.Version, kV4);
-    EXPECT_EQ(log_.back(),
-              "could not clean up, left for later: " + Backup(kV1) + ": Operation not permitted");
+    // POSIX refuses to empty the folder; Windows, where the file is held
+    // open, refuses to delete the file.
+    const std::string refused = BuildSettings::Platform == "win-x64"
+                                    ? Backup(kV1) + NativePath("/zz-held") + ": Sharing violation"
+                                    : Backup(kV1) + ": Operation not permitted";
+    EXPECT_EQ(log_.back(), "could not clean up, left for later: " + refused);
     EXPECT_EQ(Files(), FilesOf(kV4));
     EXPECT_FALSE(installer_->Recover(client_));
     EXPECT_EQ(installer_->Rollback(client_), kV3);
