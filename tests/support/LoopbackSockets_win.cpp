@@ -65,8 +65,20 @@ void Reset(int socket) {
     ::shutdown(static_cast<SOCKET>(socket), SD_BOTH);
 }
 
+// Wine does not wake a select() on a socket that this process shut down
+// itself: a worker waiting on an idle keep-alive connection went on waiting
+// until its timeout (30 s). When the peer is in this process too (a client of
+// the test), its end is shut down as well, and the worker meets the end of
+// the stream at once.
 void EndBoth(int socket) {
+    const int local = LocalPort(socket);
+    const int peer = PeerPort(socket);
     ::shutdown(static_cast<SOCKET>(socket), SD_BOTH);
+    for (const int candidate : Candidates()) {
+        if (candidate != socket && LocalPort(candidate) == peer && PeerPort(candidate) == local) {
+            ::shutdown(static_cast<SOCKET>(candidate), SD_SEND);
+        }
+    }
 }
 
 void SendAndEnd(int socket, std::string_view bytes) {
