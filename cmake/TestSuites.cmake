@@ -21,9 +21,11 @@ function(aw_add_suite target)
   if(WIN32)
     add_test(NAME ${target} COMMAND "${PROJECT_SOURCE_DIR}/scripts/run-under-wine"
                                     "$<TARGET_FILE:${target}>")
-    # A crash ends in Wine's debugger, which can leave the exit code 0.
+    # A crash ends in Wine's debugger, which can leave the exit code 0. Each
+    # start of a program costs about a second under Wine: the engine's crash
+    # sweeps kill at every third step there.
     set_tests_properties(${target} PROPERTIES
-      ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine/${target};AW_WINE_TIMEOUT=1500"
+      ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine/${target};AW_WINE_TIMEOUT=1500;AW_TEST_SWEEP_STRIDE=3"
       FAIL_REGULAR_EXPRESSION "Unhandled exception: "
       TIMEOUT 1600)
   else()

@@ -30,4 +30,8 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
     return entries;
 }
 
+std::string Executable(const std::string& content) {
+    return FileSystem::HasExecutableBits() ? content + " +x" : content;
+}
+
 }  // namespace aw::test

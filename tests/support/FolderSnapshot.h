@@ -11,4 +11,8 @@ namespace aw::test {
 // does not exist. Throws the file system's errors.
 std::map<std::string, std::string> Snapshot(const std::string& folder);
 
+// What Snapshot shows for an executable file of `content`: the content alone
+// where files have no executable bits (Windows).
+std::string Executable(const std::string& content);
+
 }  // namespace aw::test

@@ -50,8 +50,8 @@ bool Marked(const std::string& path, const FileEntry& entry,
 }
 
 bool MarkDiffers(const std::string& full, bool executable) {
-    return FileSystem::FileExists(full) && !FileSystem::ReadLink(full) &&
-           FileSystem::IsExecutable(full) != executable;
+    return FileSystem::HasExecutableBits() && FileSystem::FileExists(full) &&
+           !FileSystem::ReadLink(full) && FileSystem::IsExecutable(full) != executable;
 }
 
 }  // namespace aw::JournalPaths

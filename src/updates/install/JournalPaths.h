@@ -34,7 +34,7 @@ bool Marked(const std::string& path, const FileEntry& entry,
             const std::unordered_set<std::string>& installs);
 
 // True when a regular file, not a link, is at the full path `full` and its
-// executable bit is not `executable`.
+// executable bit is not `executable`; never where files have no such bit.
 bool MarkDiffers(const std::string& full, bool executable);
 
 }  // namespace aw::JournalPaths

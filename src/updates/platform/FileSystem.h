@@ -109,6 +109,11 @@ void CreateSymlink(const std::string& target, const std::string& path);
 // symbolic links); false when there is none.
 bool IsExecutable(const std::string& path);
 
+// Whether files here carry executable bits at all. Where they do not
+// (Windows) any file may be started, and a release's executable marks ask
+// nothing of the files.
+bool HasExecutableBits() noexcept;
+
 // Sets or clears the executable bits (for owner, group and others where the
 // read bit is set) of the file at `path`.
 void SetExecutable(const std::string& path, bool executable);

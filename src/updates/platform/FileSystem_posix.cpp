@@ -219,6 +219,10 @@ void CreateSymlink(const std::string& target, const std::string& path) {
     ThrowIf(::symlink(target.c_str(), path.c_str()) != 0, path);
 }
 
+bool HasExecutableBits() noexcept {
+    return true;
+}
+
 bool IsExecutable(const std::string& path) {
     const auto status = Status(path, true);
     return status && S_ISREG(status->st_mode) && (status->st_mode & S_IXUSR) != 0;

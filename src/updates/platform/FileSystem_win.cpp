@@ -424,6 +424,10 @@ void SetExecutable(const std::string& path, bool) {
     }
 }
 
+bool HasExecutableBits() noexcept {
+    return false;
+}
+
 // The same: any regular file may be started.
 bool IsExecutable(const std::string& path) {
     const auto status = StatusOf(path, true);

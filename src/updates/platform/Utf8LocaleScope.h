@@ -6,7 +6,9 @@ namespace aw {
 // C.UTF-8 locale) for the object's lifetime, whatever locale the process runs
 // in, and restores the thread's previous locale afterwards. Libraries that
 // convert names through the current locale (libarchive) then give the same
-// bytes everywhere. Does nothing when C.UTF-8 is not installed.
+// bytes everywhere. Where the C library has no UTF-8 locale (Windows'
+// msvcrt) the thread takes the C locale instead; on POSIX the scope does
+// nothing when C.UTF-8 is not installed.
 class Utf8LocaleScope {
 public:
     Utf8LocaleScope() noexcept;

@@ -20,7 +20,8 @@ struct PreviousLocale {
 
 // The C library's locale is made the thread's own first, so that other threads
 // keep theirs. A C library without UTF-8 locales (the older msvcrt) refuses
-// ".UTF-8": the thread then stays as it was.
+// ".UTF-8": the thread then takes the C locale, in which libarchive passes
+// names byte for byte (under a code page such as 1252 it re-encoded them).
 Utf8LocaleScope::Utf8LocaleScope() noexcept : previous_(nullptr) {
     auto* previous = new (std::nothrow) PreviousLocale;
     if (previous == nullptr) {
@@ -33,7 +34,8 @@ Utf8LocaleScope::Utf8LocaleScope() noexcept : previous_(nullptr) {
     } catch (const std::bad_alloc&) {
         previous->name.clear();
     }
-    if (previous->name.empty() || ::setlocale(LC_ALL, ".UTF-8") == nullptr) {
+    if (previous->name.empty() ||
+        (::setlocale(LC_ALL, ".UTF-8") == nullptr && ::setlocale(LC_ALL, "C") == nullptr)) {
         ::_configthreadlocale(previous->per_thread);
         delete previous;
         return;

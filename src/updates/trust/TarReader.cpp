@@ -10,6 +10,7 @@
 #include "updates/base/BufferPool.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/Utf8LocaleScope.h"
+#include "updates/trust/TarEntryName.h"
 
 namespace aw {
 namespace {
@@ -108,17 +109,6 @@ TarReader::EntryType TypeOf(archive_entry* entry) {
     }
 }
 
-std::string NameOf(archive_entry* entry) {
-    if (const char* name = archive_entry_pathname_utf8(entry)) {
-        return name;
-    }
-    // Bytes that are no UTF-8 come as stored, for the caller's rules to judge.
-    if (const char* name = archive_entry_pathname(entry)) {
-        return name;
-    }
-    return {};
-}
-
 std::size_t EntryData::Read(std::span<std::byte> buffer) {
     if (!state_.InEntry || buffer.empty()) {
         return 0;
@@ -171,7 +161,7 @@ std::optional<TarReader::Entry> TarReader::Next() {
     }
     state.InEntry = true;
     const std::int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
-    return Entry{NameOf(entry), TypeOf(entry), size, size > 0};
+    return Entry{TarEntryName::Of(entry), TypeOf(entry), size, size > 0};
 }
 
 ReadableStream& TarReader::Data() noexcept {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/ScopedVariable.h"
+#include "updates/base/BuildSettings.h"
 
 namespace aw {
 namespace {
@@ -118,6 +119,10 @@ private:
 };
 
 TEST(DateTimeTextTest, TimeWithoutOffsetIsLocalTimeWithTheZonesOffsetThen) {
+    if (BuildSettings::Platform == "win-x64") {
+        GTEST_SKIP() << "Windows takes the zone from the system's settings, which TZ does not "
+                        "change for one process";
+    }
     {
         const LocalZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
         EXPECT_EQ(DateTimeText::Parse("2024-01-15T08:00:00"),

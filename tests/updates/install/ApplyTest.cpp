@@ -6,6 +6,8 @@
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
 #include "support/ImmutableFile.h"
+#include "support/SymbolicLinks.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/DateTimeText.h"
 #include "updates/base/Errors.h"
 
@@ -27,7 +29,7 @@ TEST_F(ApplyTest, AnUpdateInstallsTheReleaseAndBacksUpWhatItDisplaced) {
     EXPECT_EQ(Files(), FilesOf(kV2));
     EXPECT_EQ(Snapshot(Backup(kV1)),
               (std::map<std::string, std::string>{{"bin", "<folder>"},
-                                                  {"bin/game", "game 1 +x"},
+                                                  {"bin/game", Executable("game 1")},
                                                   {"data", "<folder>"},
                                                   {"data/b.txt", "b 1"},
                                                   {"data/old.txt", "old"},
@@ -149,6 +151,9 @@ TEST_F(ApplyTest, FilesAndFoldersMayTradePlacesBetweenReleases) {
 }
 
 TEST_F(ApplyTest, LinksAndFoldersMayTradePlacesAndNothingGoesThroughALink) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     Serve(LinksBecomeFoldersUpTo(1));
     tree_->Install(client_, kV1);
     Serve(LinksBecomeFoldersUpTo(2));
@@ -178,6 +183,9 @@ TEST_F(ApplyTest, LinksAndFoldersMayTradePlacesAndNothingGoesThroughALink) {
 }
 
 TEST_F(ApplyTest, AFileThatOnlyBecomesExecutableGetsItsBitWithoutADownload) {
+    if (!FileSystem::HasExecutableBits()) {
+        GTEST_SKIP() << "Windows files have no executable bits: any file may be started";
+    }
     ReleaseBuilder releases;
     releases.Releases.push_back(ReleaseInput{.Version = kV1, .Files = {{"bin/tool", "same"}}});
     Serve(releases);
@@ -207,9 +215,14 @@ TEST_F(ApplyTest, AStagingFolderThatRefusesDeletionLeavesASuccessfulUpdateSucces
 
     EXPECT_EQ(installer_->Apply(client_, plan).Version, kV2);
 
-    EXPECT_EQ(log_, std::vector<std::string>{
-                        "could not clean up, left for later: " + Installer::StagingRoot(client_) +
-                        "/" + kV2 + ": Operation not permitted"});
+    // POSIX refuses to empty the folder; Windows, where the file is held
+    // open, refuses to delete the file.
+    const std::string refused =
+        BuildSettings::Platform == "win-x64"
+            ? Installer::StagingRoot(client_) +
+                  NativePath("/" + std::string(kV2) + "/files/zz-held") + ": Sharing violation"
+            : Installer::StagingRoot(client_) + "/" + kV2 + ": Operation not permitted";
+    EXPECT_EQ(log_, std::vector<std::string>{"could not clean up, left for later: " + refused});
     EXPECT_EQ(Files(), FilesOf(kV2));
     EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV2);
     EXPECT_FALSE(installer_->Recover(client_));
@@ -260,6 +273,9 @@ protected:
 };
 
 TEST_F(WindowsLinksTest, AReleaseInstallsOnlyWhenEveryLinkIsInPlace) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     FileSystem::CreateSymlink("game", client_ + "/bin/latest");
 
     EXPECT_EQ(Update().Version, kV2);
@@ -270,6 +286,9 @@ TEST_F(WindowsLinksTest, AReleaseInstallsOnlyWhenEveryLinkIsInPlace) {
 }
 
 TEST_F(WindowsLinksTest, ALinkNotInPlaceRefusesTheUpdateBeforeAnyChange) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     const std::function<void()> damages[] = {
         [] {},
         [&] { FileSystem::CreateSymlink("game ", client_ + "/bin/latest"); },

@@ -94,7 +94,8 @@ TEST_F(CheckFilesTest, UnreadableFilesEndTheCheckNamingThem) {
               "1 file is in use by another program and could not be checked (b.txt); close it "
               "and repair again");
     ASSERT_EQ(log_.size(), 1u) << "no count of files checked";
-    EXPECT_TRUE(log_[0].starts_with("repair: cannot read b.txt: " + held + ": ")) << log_[0];
+    EXPECT_TRUE(log_[0].starts_with("repair: cannot read b.txt: " + NativePath(held) + ": "))
+        << log_[0];
 }
 
 TEST_F(CheckFilesTest, FiveUnreadableFilesListTheFirstThree) {

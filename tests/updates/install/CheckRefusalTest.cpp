@@ -21,7 +21,7 @@ const std::string kDelta = Format::DeltaPath(kV2, "linux-x64", kV1);
 
 // One way the channel, the server or the client folder can be wrong, and what
 // the check must make of it. Messages name the server as {server} and the
-// client folder as {client}.
+// client folder as {client}, its installed.json as {installed}.
 struct Mutation {
     std::string Name;
     std::function<void(ReleaseBuilder&)> Describe;
@@ -71,9 +71,8 @@ const std::vector<Mutation> kMutations = {
      [](const ReleaseTree& tree, const std::string&) {
          const Bytes short_signature(63, std::byte{7});
          WriteSignature(
-             tree,
-             AsText(Format::Write(SignatureFile{std::string(Signing::kBuildKeyId), "ed25519",
-                                                Base64::Encode(short_signature)})));
+             tree, AsText(Format::Write(SignatureFile{std::string(Signing::kBuildKeyId), "ed25519",
+                                                      Base64::Encode(short_signature)})));
      },
      &typeid(UpdateRefusedException),
      "{server}: the channel file is not signed by a Ashfen Warden release key",
@@ -115,7 +114,7 @@ const std::vector<Mutation> kMutations = {
              AsBytes(R"({"version": "2024.5.17.1", "platform": "linux-x64"})"));
      },
      &typeid(InvalidDataError),
-     "{client}/.aw/installed.json lacks \"files\"",
+     "{installed} lacks \"files\"",
      false},
     {"no build for the platform",
      [](ReleaseBuilder& b) { b.Platforms = {"win-x64"}; },
@@ -243,8 +242,11 @@ TEST_P(CheckRefusalTest, RefusesAndWritesOnlyWhatItMay) {
     } else {
         ASSERT_NE(kind, nullptr) << "nothing thrown";
         EXPECT_EQ(*kind, *mutation.Kind) << kind->name() << ": " << message;
-        EXPECT_EQ(message, Expand(Expand(mutation.Message, "{server}", server_->Url()), "{client}",
-                                  client_));
+        const std::string expected =
+            Expand(Expand(Expand(mutation.Message, "{server}", server_->Url()), "{installed}",
+                          Installer::InstalledPath(client_)),
+                   "{client}", client_);
+        EXPECT_EQ(message, expected);
     }
     auto after = Snapshot(client_);
     EXPECT_TRUE(FileSystem::DirectoryExists(client_));

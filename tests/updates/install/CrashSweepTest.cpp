@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -9,6 +13,7 @@
 #include "JournalFixture.h"
 #include "support/ChildProcess.h"
 #include "support/ProgramKill.h"
+#include "support/SymbolicLinks.h"
 #include "support/TestPrograms.h"
 
 namespace aw::test {
@@ -28,6 +33,19 @@ std::vector<std::string> Lines(const std::string& path) {
         start = end + 1;
     }
     return lines;
+}
+
+// Every how many kill points a sweep kills: AW_TEST_SWEEP_STRIDE, 1 when
+// unset. Under Wine each start of the engine costs about a second, so the
+// Windows suite samples the points (the first and the last always among
+// them); Linux kills at every one.
+std::size_t SweepStride() {
+    const char* text = std::getenv("AW_TEST_SWEEP_STRIDE");
+    std::size_t stride = 1;
+    if (text != nullptr) {
+        std::from_chars(text, text + std::strlen(text), stride);
+    }
+    return std::max<std::size_t>(stride, 1);
 }
 
 // `json` with the value of its "installed" member blanked: the time of the
@@ -75,11 +93,16 @@ protected:
             });
             EXPECT_EQ(client_files, *files);
         }
+        const std::size_t stride = SweepStride();
         for (std::size_t kill_at = 1; kill_at <= names.size(); ++kill_at) {
+            if ((kill_at - 1) % stride != 0 && kill_at != names.size()) {
+                continue;
+            }
             SCOPED_TRACE("killed after " + names[kill_at - 1]);
             const std::string cut = temp_ / ("cut-" + std::to_string(kill_at));
             CopyClient(cut);
-            EXPECT_EQ(RunChild(operation, cut, kill_at, ""), ProgramKill::ExitCode()) << "not killed";
+            EXPECT_EQ(RunChild(operation, cut, kill_at, ""), ProgramKill::ExitCode())
+                << "not killed";
             const bool interrupted = FileSystem::FileExists(Installer::JournalPath(cut));
 
             finish(cut, interrupted);
@@ -165,6 +188,9 @@ TEST_F(CrashSweepTest, AnUpdateThatTradesFilesAndFoldersCutOffAnywhereIsFinished
 }
 
 TEST_F(CrashSweepTest, AnUpdateThatTradesLinksAndFoldersCutOffAnywhereIsFinishedByRecover) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     Serve(LinksBecomeFoldersUpTo(1));
     tree_->Install(client_, kV1);
     Serve(LinksBecomeFoldersUpTo(2));
@@ -174,6 +200,9 @@ TEST_F(CrashSweepTest, AnUpdateThatTradesLinksAndFoldersCutOffAnywhereIsFinished
 }
 
 TEST_F(CrashSweepTest, ARollbackThatTradesLinksAndFoldersCutOffAnywhereIsFinishedByRecover) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     Serve(LinksBecomeFoldersUpTo(1));
     tree_->Install(client_, kV1);
     Serve(LinksBecomeFoldersUpTo(2));
@@ -183,6 +212,9 @@ TEST_F(CrashSweepTest, ARollbackThatTradesLinksAndFoldersCutOffAnywhereIsFinishe
 }
 
 TEST_F(CrashSweepTest, AnUpdateThatOnlyChangesExecutableMarksCutOffAnywhereIsFinishedByRecover) {
+    if (!FileSystem::HasExecutableBits()) {
+        GTEST_SKIP() << "Windows files have no executable bits: any file may be started";
+    }
     Serve(ExecMarksFlipUpTo(1));
     tree_->Install(client_, kV1);
     Serve(ExecMarksFlipUpTo(2));
@@ -192,6 +224,9 @@ TEST_F(CrashSweepTest, AnUpdateThatOnlyChangesExecutableMarksCutOffAnywhereIsFin
 }
 
 TEST_F(CrashSweepTest, ARollbackOfExecutableMarksCutOffAnywhereIsFinishedByRecover) {
+    if (!FileSystem::HasExecutableBits()) {
+        GTEST_SKIP() << "Windows files have no executable bits: any file may be started";
+    }
     Serve(ExecMarksFlipUpTo(1));
     tree_->Install(client_, kV1);
     Serve(ExecMarksFlipUpTo(2));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/SymbolicLinks.h"
 #include "support/TempDir.h"
 #include "updates/base/Bytes.h"
 #include "updates/install/Installer.h"
@@ -33,6 +34,9 @@ TEST(InstallerFilesTest, VerifiedNeedsTheSizeAndTheDigest) {
 }
 
 TEST(InstallerFilesTest, PresentCountsDanglingLinksAndFolders) {
+    if (!test::SymbolicLinks::Made()) {
+        GTEST_SKIP() << test::SymbolicLinks::kNoneMade;
+    }
     test::TempDir dir;
     FileSystem::CreateSymlink("nowhere", dir / "dangling");
     FileSystem::CreateDirectories(dir / "folder");

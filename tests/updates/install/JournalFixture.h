@@ -9,6 +9,7 @@
 #include "InstallerFixture.h"
 #include "support/FileText.h"
 #include "support/FolderSnapshot.h"
+#include "support/SymbolicLinks.h"
 #include "updates/format/FormatJson.h"
 
 namespace aw::test {
@@ -27,15 +28,19 @@ inline ReleaseInput Release(int number) {
                                    {"data/a.txt", "same"},
                                    {"data/b.txt", "b " + n},
                                    {"config.ini", number == 1 ? "defaults 1" : "defaults 2"}},
-                         .Links = {{"bin/current", "game"}},
                          .Seeds = {"config.ini"},
                          .Exec = {"bin/game"}};
+    // Where no links are made, the releases have none: the rest still runs.
+    const bool links = SymbolicLinks::Made();
+    if (links) {
+        release.Links.emplace("bin/current", "game");
+    }
     if (number == 1) {
         release.Files.emplace("data/old.txt", "old");
     } else {
         release.Files.emplace("data/new.txt", "new");
     }
-    if (number == 2) {
+    if (number == 2 && links) {
         release.Links.emplace("bin/latest", "game");
     }
     return release;

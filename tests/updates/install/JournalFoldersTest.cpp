@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
+#include "support/SymbolicLinks.h"
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
 #include "updates/trust/Sha256.h"
@@ -61,13 +63,17 @@ protected:
 
     // Moves the folder at `path` out of the client folder and leaves a link
     // to it in its place.
-    void LinkOut(const std::string& path, const std::string& name) const {
+    // Where the system makes no links, the case that needs one is passed over
+    // (links_missing_).
+    void LinkOut(const std::string& path, const std::string& name) {
         const std::string moved = outside_ + "/" + name;
         FileSystem::Move(path, moved, false);
         FileSystem::CreateSymlink(moved, path);
+        links_missing_ = !SymbolicLinks::Made();
     }
 
     const std::string outside_ = temp_ / "outside";
+    bool links_missing_ = false;
 };
 
 TEST_F(JournalFoldersTest, TheEnginesOwnJournalIsFinished) {
@@ -165,10 +171,12 @@ TEST_F(JournalFoldersTest, APlantedJournalIsRefusedAndNothingMoves) {
              journal.Steps->push_back({"install", "../outside/x", std::nullopt});
              return std::string("refused path \"../outside/x\": a '..' segment");
          }},
+        // A POSIX spelling: a Windows one ("C:\\...") is refused for its ':'
+        // before its root.
         {"an absolute step path",
          [&](const std::string&, Journal& journal) {
-             journal.Steps->push_back({"backup", outside_ + "/x", std::nullopt});
-             return "refused path \"" + outside_ + "/x\": an absolute path";
+             journal.Steps->push_back({"backup", "/srv/outside/x", std::nullopt});
+             return std::string("refused path \"/srv/outside/x\": an absolute path");
          }},
         {"a step on the state folder",
          [&](const std::string&, Journal& journal) {
@@ -199,6 +207,9 @@ TEST_F(JournalFoldersTest, APlantedJournalIsRefusedAndNothingMoves) {
         Journal journal = Prepare(folder);
         const std::string message =
             Installer::JournalPath(folder) + ": " + test.plant(folder, journal);
+        if (std::exchange(links_missing_, false)) {
+            continue;
+        }
         Plant(folder, journal);
         const auto before = Snapshot(temp_.Path());
 
@@ -236,6 +247,9 @@ TEST(JournalFoldersRequireTest, FoldsCaseOnlyWhereTheFileSystemDoes) {
 
     // A folder that only the spelling's case tells apart can still be a
     // link of its own.
+    if (!SymbolicLinks::Made()) {
+        return;
+    }
     FileSystem::CreateDirectories(temp / "elsewhere");
     FileSystem::CreateDirectories(folder);
     FileSystem::CreateSymlink(temp / "elsewhere", folder + "/.AW");

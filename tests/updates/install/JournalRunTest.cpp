@@ -5,6 +5,7 @@
 
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
+#include "support/SymbolicLinks.h"
 #include "updates/base/Errors.h"
 #include "updates/trust/Sha256.h"
 
@@ -68,6 +69,9 @@ TEST_F(JournalRunTest, AnUnknownStepFailsAndTheJournalStays) {
 }
 
 TEST_F(JournalRunTest, StepsDoneBeforeAreDoneAgainWithoutEffect) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     WriteText(source_ + "/a.txt", "new");
     WriteText(source_ + "/tool", "tool!");
     WriteText(client_ + "/old.txt", "old");

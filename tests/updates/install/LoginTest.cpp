@@ -1,14 +1,15 @@
 #include "updates/install/Login.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/ExpectThrows.h"
+#include "support/FileIdentity.h"
 #include "support/FileText.h"
 #include "support/RawJsonText.h"
 #include "support/TempDir.h"
@@ -143,10 +144,10 @@ protected:
 
     std::string FileText() const { return ReadText(Login::FilePath(client_)); }
 
-    ino_t FileIdentity() const {
-        struct stat status {};
-        EXPECT_EQ(::stat(Login::FilePath(client_).c_str(), &status), 0);
-        return status.st_ino;
+    std::uint64_t Identity() const {
+        const std::uint64_t identity = FileIdentity(Login::FilePath(client_));
+        EXPECT_NE(identity, 0u);
+        return identity;
     }
 
     void WriteFile(std::string_view text) const {
@@ -168,25 +169,24 @@ TEST_F(LoginFileTest, WritesTheVersionsInOrdinalOrderAndSaysWhich) {
     Update(3, kTwoVersions);
 
     EXPECT_EQ(log_, std::vector<std::string>{"login values of serial 3 written: 10, 9"});
-    EXPECT_EQ(FileText(),
-              "{\n"
-              "  \"schema\": 1,\n"
-              "  \"serial\": 3,\n"
-              "  \"login\": {\n"
-              "    \"10\": {\n"
-              "      \"build\": \"b10\",\n"
-              "      \"assetsHash\": \"" +
-                  kHash +
-                  "\"\n"
-                  "    },\n"
-                  "    \"9\": {\n"
-                  "      \"build\": \"b9\",\n"
-                  "      \"assetsHash\": \"" +
-                  kHash +
-                  "\"\n"
-                  "    }\n"
-                  "  }\n"
-                  "}");
+    EXPECT_EQ(FileText(), PlatformLines("{\n"
+                                        "  \"schema\": 1,\n"
+                                        "  \"serial\": 3,\n"
+                                        "  \"login\": {\n"
+                                        "    \"10\": {\n"
+                                        "      \"build\": \"b10\",\n"
+                                        "      \"assetsHash\": \"" +
+                                        kHash +
+                                        "\"\n"
+                                        "    },\n"
+                                        "    \"9\": {\n"
+                                        "      \"build\": \"b9\",\n"
+                                        "      \"assetsHash\": \"" +
+                                        kHash +
+                                        "\"\n"
+                                        "    }\n"
+                                        "  }\n"
+                                        "}"));
     EXPECT_FALSE(FileSystem::EntryExists(Login::FilePath(client_) + ".new"));
     const std::optional<LoginFile> read = Login::Read(client_);
     ASSERT_TRUE(read.has_value());
@@ -196,13 +196,13 @@ TEST_F(LoginFileTest, WritesTheVersionsInOrdinalOrderAndSaysWhich) {
 
 TEST_F(LoginFileTest, TheSameValuesAgainWriteAndLogNothing) {
     Update(3, kTwoVersions);
-    const ino_t first = FileIdentity();
+    const std::uint64_t first = Identity();
     log_.clear();
 
     Update(3, kTwoVersions);
 
     EXPECT_TRUE(log_.empty());
-    EXPECT_EQ(FileIdentity(), first);
+    EXPECT_EQ(Identity(), first);
 }
 
 TEST_F(LoginFileTest, AnEqualSerialWithOtherValuesRewritesTheFile) {
@@ -258,7 +258,8 @@ TEST_F(LoginFileTest, AnEmptyObjectWritesAnEmptyMap) {
     Update(3, "{}");
 
     EXPECT_EQ(log_, std::vector<std::string>{"login values of serial 3 written: "});
-    EXPECT_EQ(FileText(), "{\n  \"schema\": 1,\n  \"serial\": 3,\n  \"login\": {}\n}");
+    EXPECT_EQ(FileText(),
+              PlatformLines("{\n  \"schema\": 1,\n  \"serial\": 3,\n  \"login\": {}\n}"));
 }
 
 TEST_F(LoginFileTest, AFileThatIsNotValidCountsAsAbsent) {
@@ -282,12 +283,15 @@ TEST_F(LoginFileTest, ADiskFailureIsLoggedAndNotThrown) {
     Update(3, kTwoVersions);
 
     ASSERT_EQ(log_.size(), 1u);
-    EXPECT_EQ(log_[0], "could not update " + client_ + "/.aw/login.json: " + client_ +
-                           "/.aw: Not a directory");
+    // The system's own words for a file where a folder must be.
+    const std::string not_a_folder =
+        BuildSettings::Platform == "win-x64" ? "File already exists" : "Not a directory";
+    EXPECT_EQ(log_[0], "could not update " + client_ + NativePath("/.aw/login.json") + ": " +
+                           client_ + NativePath("/.aw") + ": " + not_a_folder);
 }
 
 TEST(LoginPathTest, LiesInTheStateFolder) {
-    EXPECT_EQ(Login::FilePath("/games/client"), "/games/client/.aw/login.json");
+    EXPECT_EQ(Login::FilePath("/games/client"), "/games/client" + NativePath("/.aw/login.json"));
     EXPECT_EQ(Login::Read("/nonexistent/client"), std::nullopt);
 }
 

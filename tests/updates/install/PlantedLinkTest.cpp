@@ -9,6 +9,7 @@
 #include "support/ExpectThrows.h"
 #include "support/FileText.h"
 #include "support/RawJsonText.h"
+#include "support/SymbolicLinks.h"
 #include "updates/base/Errors.h"
 #include "updates/install/Login.h"
 #include "updates/launch/ClientLauncher.h"
@@ -46,6 +47,12 @@ void PrintTo(const Writer& writer, std::ostream* out) {
 // The engine's steps around the files it writes, and the other user's folder.
 class PlantedLinks : public JournalTest {
 public:
+    void SetUp() override {
+        if (!SymbolicLinks::Made()) {
+            GTEST_SKIP() << SymbolicLinks::kNoneMade;
+        }
+    }
+
     // Release 1 installed and release 2 served and checked; with `staged`
     // also downloaded.
     void ReadyForRelease2(bool staged) {

@@ -1,11 +1,12 @@
 #include "support/ReleaseBuilder.h"
+#include "support/SymbolicLinks.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <map>
 #include <string>
 
+#include "support/FileModes.h"
 #include "support/ReadAll.h"
 #include "support/TempDir.h"
 #include "support/TestSigner.h"
@@ -60,6 +61,12 @@ protected:
 };
 
 TEST_F(ReleaseBuilderTest, WritesASignedChannelWhoseEveryFileIsPinnedAndValid) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
+    if (!FileSystem::HasExecutableBits()) {
+        GTEST_SKIP() << "Windows files have no executable bits: any file may be started";
+    }
     const std::string folder = temp_ / "release";
     FileSystem::CreateDirectories(folder + "/bin");
     FileSystem::WriteAllBytes(folder + "/bin/game", AsBytes("executable"));
@@ -166,6 +173,9 @@ TEST_F(ReleaseBuilderTest, PacksCarryTheirShareOfTheFilesWithData) {
 }
 
 TEST_F(ReleaseBuilderTest, InstallLeavesTheFolderAsAnUpdateWould) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     tree_.emplace(ReleaseBuilder{.Releases = {{.Version = kV1,
                                                .Files = {{"bin/game", "g"}, {"data/a", "a"}},
                                                .Links = {{"current", "bin/game"}},
@@ -182,7 +192,7 @@ TEST_F(ReleaseBuilderTest, InstallLeavesTheFolderAsAnUpdateWould) {
     EXPECT_EQ(state.Installed.OffsetMinutes, 0);
     EXPECT_EQ(AsText(FileSystem::ReadAllBytes(client + "/data/a")), "a");
     EXPECT_EQ(FileSystem::ReadLink(client + "/current"), "bin/game");
-    EXPECT_EQ(::access((client + "/bin/game").c_str(), X_OK), 0);
+    EXPECT_TRUE(FileModes::ExecutableByAll(client + "/bin/game"));
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <mutex>
 #include <string>
@@ -8,7 +7,9 @@
 #include "JournalFixture.h"
 #include "support/ConcurrentFiles.h"
 #include "support/ExpectThrows.h"
+#include "support/FileModes.h"
 #include "support/SampleData.h"
+#include "support/SymbolicLinks.h"
 #include "support/UnreadableFiles.h"
 #include "updates/base/Errors.h"
 #include "updates/format/Format.h"
@@ -93,6 +94,9 @@ TEST_F(RepairTest, BrokenFilesAreFetchedAsObjectsAndTheOldOnesSetAside) {
 }
 
 TEST_F(RepairTest, WrongLinksAloneAreMadeAgainWithoutDownloadOrChannel) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     // An undecided fallback would read the channel first; links need none.
     auto fallback = std::make_shared<FallbackSource>(SourceFor(*server_), SourceFor(*server_));
     installer_ = MakeInstaller(fallback);
@@ -107,6 +111,9 @@ TEST_F(RepairTest, WrongLinksAloneAreMadeAgainWithoutDownloadOrChannel) {
 }
 
 TEST_F(RepairTest, WrongExecutableBitsAreSetWithoutADownload) {
+    if (!FileSystem::HasExecutableBits()) {
+        GTEST_SKIP() << "Windows files have no executable bits: any file may be started";
+    }
     FileSystem::SetExecutable(client_ + "/bin/game", false);
     FileSystem::SetExecutable(client_ + "/data/b.txt", true);
     FileSystem::SetExecutable(client_ + "/config.ini", true);  // a seed is the player's
@@ -124,6 +131,9 @@ TEST_F(RepairTest, WrongExecutableBitsAreSetWithoutADownload) {
 }
 
 TEST_F(RepairTest, ABrokenFileMakesAnUndecidedFallbackReadTheChannelFirst) {
+    if (!SymbolicLinks::Made()) {
+        GTEST_SKIP() << SymbolicLinks::kNoneMade;
+    }
     auto fallback = std::make_shared<FallbackSource>(SourceFor(*server_), SourceFor(*server_));
     installer_ = MakeInstaller(fallback);
     FileSystem::RemoveFile(client_ + "/bin/current");
@@ -147,7 +157,7 @@ TEST_F(RepairTest, AFileInUseStopsTheRepairBeforeAnyFetch) {
     WriteText(client_ + "/data/a.txt", "alpha X");
     // The lock file is opened by the user the check runs as.
     FolderLock::Take(client_).Dispose();
-    ::chmod((client_ + "/.aw/lock").c_str(), 0666);
+    FileModes::OpenToAll(client_ + "/.aw/lock");
     const auto before = Snapshot(client_);
     {
         const UnreadableFiles unreadable(temp_.Path(), {client_ + "/data/b.txt"});

@@ -9,6 +9,8 @@
 #include "support/ExpectThrows.h"
 #include "support/FileIdentity.h"
 #include "support/ImmutableFile.h"
+#include "support/WriteTime.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
 
@@ -26,7 +28,8 @@ TEST_F(RollbackTest, TwoRollbacksInARowRestoreBothEarlierReleases) {
     EXPECT_EQ(installer_->Rollback(client_), kV2);
 
     EXPECT_EQ(Files(), FilesOf(kV2));
-    EXPECT_EQ(FileIdentity(client_ + "/data/a.txt"), unchanged) << "a file both releases share stays";
+    EXPECT_EQ(FileIdentity(client_ + "/data/a.txt"), unchanged)
+        << "a file both releases share stays";
     EXPECT_EQ(Installer::ReadSkipped(client_), std::vector<std::string>{kV3});
     InstalledState state = *Installer::ReadInstalled(client_);
     EXPECT_NE(state.Installed, second.Installed);
@@ -94,6 +97,9 @@ TEST_F(RollbackTest, ABackupThatCannotBeDeletedAfterwardsLeavesNoJournalBehind) 
 }
 
 TEST_F(RollbackTest, AnUpdateAndItsRollbackSetAndClearTheExecutableMarks) {
+    if (!FileSystem::HasExecutableBits()) {
+        GTEST_SKIP() << "Windows files have no executable bits: any file may be started";
+    }
     Serve(ExecMarksFlipUpTo(1));
     tree_->Install(client_, kV1);
     const auto first = Files();
@@ -189,14 +195,13 @@ TEST_F(RollbackTest, AnInterruptedChangeIsFinishedFirst) {
 }
 
 TEST_F(RollbackTest, PruningKeepsTheNewBackupTheNewestOlderOneAndRepair) {
-    namespace fs = std::filesystem;
-    const auto now = fs::file_time_type::clock::now();
+    const auto now = std::chrono::system_clock::now();
     int age = 4;
     for (const std::string name : {"2024.1.1.1", kV1, kV2, "repair"}) {
         FileSystem::CreateDirectories(Backup(name));
-        fs::last_write_time(Backup(name), now - std::chrono::hours(age--));
+        SetLastWriteTime(Backup(name), now - std::chrono::hours(age--));
     }
-    fs::last_write_time(Backup(kV2), now - std::chrono::hours(10));  // the one just made
+    SetLastWriteTime(Backup(kV2), now - std::chrono::hours(10));  // the one just made
 
     Installer::PruneBackups(client_, client_ + "/./.aw/backup/" + kV2);
 
@@ -211,9 +216,9 @@ TEST_F(RollbackTest, ABackupThatPruningCouldNotDeleteWholeIsNoRollbackTarget) {
     // backup is pruned, and a file in it cannot be deleted.
     UpdateThrough(3);
     Serve(ReleasesUpTo(4));
-    const auto written = std::filesystem::last_write_time(Backup(kV1));
+    const auto written = FileSystem::LastWriteTime(Backup(kV1));
     WriteText(Backup(kV1) + "/zz-held", "held");
-    std::filesystem::last_write_time(Backup(kV1), written);
+    SetLastWriteTime(Backup(kV1), written);
     const ImmutableFile held(Backup(kV1) + "/zz-held");
     if (!held.IsSet()) {
         GTEST_SKIP() << "the immutable flag cannot be set here";
@@ -223,8 +228,12 @@ TEST_F(RollbackTest, ABackupThatPruningCouldNotDeleteWholeIsNoRollbackTarget) {
 
     // The update worked; only the pruning is left for later.
     EXPECT_EQ(report.Version, kV4);
-    EXPECT_EQ(log_.back(),
-              "could not clean up, left for later: " + Backup(kV1) + ": Operation not permitted");
+    // POSIX refuses to empty the folder; Windows, where the file is held
+    // open, refuses to delete the file.
+    const std::string refused = BuildSettings::Platform == "win-x64"
+                                    ? Backup(kV1) + NativePath("/zz-held") + ": Sharing violation"
+                                    : Backup(kV1) + ": Operation not permitted";
+    EXPECT_EQ(log_.back(), "could not clean up, left for later: " + refused);
     EXPECT_EQ(Files(), FilesOf(kV4));
     EXPECT_FALSE(installer_->Recover(client_));
     EXPECT_EQ(installer_->Rollback(client_), kV3);

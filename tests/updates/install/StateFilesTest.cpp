@@ -60,11 +60,12 @@ protected:
 };
 
 TEST_F(StateFilesTest, PathsLieInTheStateFolder) {
-    EXPECT_EQ(Installer::InstalledPath("/g/client"), "/g/client/.aw/installed.json");
-    EXPECT_EQ(Installer::JournalPath("/g/client"), "/g/client/.aw/journal.json");
-    EXPECT_EQ(Installer::SkipPath("/g/client"), "/g/client/.aw/skip.json");
-    EXPECT_EQ(Installer::StagingRoot("/g/client"), "/g/client/.aw/staging");
-    EXPECT_EQ(Installer::BackupRoot("/g/client/"), "/g/client/.aw/backup");
+    EXPECT_EQ(Installer::InstalledPath("/g/client"),
+              "/g/client" + NativePath("/.aw/installed.json"));
+    EXPECT_EQ(Installer::JournalPath("/g/client"), "/g/client" + NativePath("/.aw/journal.json"));
+    EXPECT_EQ(Installer::SkipPath("/g/client"), "/g/client" + NativePath("/.aw/skip.json"));
+    EXPECT_EQ(Installer::StagingRoot("/g/client"), "/g/client" + NativePath("/.aw/staging"));
+    EXPECT_EQ(Installer::BackupRoot("/g/client/"), "/g/client/" + NativePath(".aw/backup"));
 }
 
 TEST_F(StateFilesTest, MissingFilesReadAsNothing) {

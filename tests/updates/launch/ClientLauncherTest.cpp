@@ -1,12 +1,12 @@
 #include "updates/launch/ClientLauncher.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <thread>
 
 #include "support/ChildProcess.h"
+#include "support/FileModes.h"
 #include "support/FileText.h"
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
@@ -23,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
+namespace FileModes = test::FileModes;
 using test::ProgramReport;
 using test::ScopedVariable;
 
@@ -37,8 +38,10 @@ TEST(ClientLauncherNamesTest, ExecutableNameFollowsThePlatformExactly) {
 }
 
 TEST(ClientLauncherNamesTest, TokenPathIsLaunchInsideTheStateFolder) {
-    EXPECT_EQ(ClientLauncher::TokenPath("/games/client"), "/games/client/.aw/launch");
-    EXPECT_EQ(ClientLauncher::TokenPath("/games/client/"), "/games/client/.aw/launch");
+    EXPECT_EQ(ClientLauncher::TokenPath("/games/client"),
+              "/games/client" + test::NativePath("/.aw/launch"));
+    EXPECT_EQ(ClientLauncher::TokenPath("/games/client/"),
+              "/games/client/" + test::NativePath(".aw/launch"));
 }
 
 // A client folder holding the fake client, whose orders come from this
@@ -74,7 +77,10 @@ TEST_F(ClientLauncherTest, ClientGetsTheTokenOfTheFileInItsFolderInItsOwnGroup) 
     EXPECT_EQ(report.Values("AW_LAUNCH"), std::vector<std::string>{token});
     EXPECT_EQ(report.WorkingFolder, std::filesystem::canonical(folder_));
     EXPECT_TRUE(report.Arguments.empty());
-    EXPECT_EQ(report.ProcessGroup, report.Pid);
+    // Windows has no process groups to ask about.
+    if (BuildSettings::Platform != "win-x64") {
+        EXPECT_EQ(report.ProcessGroup, report.Pid);
+    }
 }
 
 TEST_F(ClientLauncherTest, EveryStartMakesANewToken) {
@@ -95,14 +101,15 @@ TEST_F(ClientLauncherTest, TheTokenFileIsItsOwnersAlone) {
     // Left by an earlier launcher, open to all.
     for (const std::string& path : {token, token + ".new"}) {
         FileSystem::WriteAllBytes(path, AsBytes("old"));
-        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        FileModes::OpenToAll(path);
     }
 
     ChildProcess client = Start();
     ASSERT_TRUE(client->WaitForExit());
 
-    EXPECT_EQ(std::filesystem::status(token).permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    if (const std::optional<unsigned> bits = FileModes::PermissionBits(token)) {
+        EXPECT_EQ(*bits, 0600u);
+    }
     EXPECT_NE(Token(), "old");
 }
 
@@ -114,7 +121,8 @@ TEST_F(ClientLauncherTest, MissingClientFailsWithItsErrorKindAfterTheTokenIsWrit
         FileSystem::RemoveTree(FileSystem::Join(folder_, ".aw"));
         EXPECT_EQ(test::ThrownMessage<FileNotFoundError>(
                       [&] { (void)ClientLauncher::Start(folder_, platform); }),
-                  FileSystem::Join(folder_, name) + ": No such file or directory");
+                  FileSystem::Join(test::NativePath(folder_), name) + ": " +
+                      std::string(test::kMissingFileText));
         EXPECT_EQ(Token().size(), 32u) << platform;
     }
 }
@@ -125,7 +133,11 @@ TEST_F(ClientLauncherTest, ExitWithinTheWindowIsAnEarlyExitThatCrashedUnlessItsC
         std::optional<std::int32_t> code;
         bool crashed;
     };
-    const Case cases[] = {{"0", 0, false}, {"1", 1, true}, {"killed", std::nullopt, true}};
+    // A signal ends the killed one on POSIX, with no exit code; Windows' C
+    // runtime ends a raised SIGTERM with the code 3.
+    const std::optional<std::int32_t> killed =
+        BuildSettings::Platform == "win-x64" ? std::optional<std::int32_t>(3) : std::nullopt;
+    const Case cases[] = {{"0", 0, false}, {"1", 1, true}, {"killed", killed, true}};
     for (const Case& one : cases) {
         const ScopedVariable exit_code("AW_TEST_CLIENT_EXIT", one.exit);
         ChildProcess client = Start();

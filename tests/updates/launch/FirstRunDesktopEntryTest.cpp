@@ -5,6 +5,7 @@
 #include "support/ExpectThrows.h"
 #include "updates/base/Errors.h"
 #include "updates/launch/FirstRun.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 namespace {
@@ -112,6 +113,11 @@ TEST(FirstRunDesktopEntryTest, ReaderGetsHostilePathsBackWhole) {
         "/home/p/ends with\\",
     };
     for (const std::string& folder : folders) {
+        // A desktop entry is Linux's; where '\\' separates folders too
+        // (Windows) a name cannot hold one.
+        if (FileSystem::Separator() == '\\' && folder.find('\\') != std::string::npos) {
+            continue;
+        }
         const std::string exe = folder + "/ashfenwarden-launcher";
         const std::string icon = folder + "/ashfenwarden.png";
         const auto keys = Keys(FirstRun::DesktopEntry(exe, icon));

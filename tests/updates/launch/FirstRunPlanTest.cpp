@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/ExpectThrows.h"
+#include "support/FileText.h"
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
 #include "support/ScopedVariable.h"
@@ -71,7 +72,8 @@ protected:
 
     test::TempDir temp_;
     std::string here_ = temp_ / "download";
-    std::string target_ = temp_ / "installed";
+    // The full path, spelled as the plan gives it.
+    std::string target_ = test::NativePath(temp_ / "installed");
     int asked_ = 0;
 };
 
@@ -89,8 +91,8 @@ TEST_F(FirstRunPlanTest, InstalledLauncherIsJudgedByTheVersionItPrints) {
     const Case cases[] = {
         {"newer", Said("2.0.0") + "\n", "", "", false, FirstRunAction::StartInstalled, "2.0.0",
          "the installed launcher 2.0.0 is newer"},
-        {"newer by number", Said("1.0.10"), "", "", false, FirstRunAction::StartInstalled,
-         "1.0.10", "the installed launcher 1.0.10 is newer"},
+        {"newer by number", Said("1.0.10"), "", "", false, FirstRunAction::StartInstalled, "1.0.10",
+         "the installed launcher 1.0.10 is newer"},
         {"older", Said("1.0.4") + "\r\n", "", "", false, FirstRunAction::Install, "1.0.4",
          "the installed launcher 1.0.4 is older"},
         {"same with the same files", " " + Said("1.0.5") + " \n", "", "", false,
@@ -194,9 +196,12 @@ TEST_F(FirstRunPlanTest, RefusedTargetFailsBeforeAskingAndFolderIsAFullPath) {
         [&] { PlanWithoutAsking(here_, target_); },
         target_ + " is a git checkout; the launcher is never installed into one");
 
+    // No relative path leads to another drive (Windows): none is tried then.
     const std::string relative =
         std::filesystem::relative(temp_ / "elsewhere", std::filesystem::current_path()).string();
-    EXPECT_EQ(PlanWithoutAsking(here_, relative).Folder, temp_ / "elsewhere");
+    if (!relative.empty()) {
+        EXPECT_EQ(PlanWithoutAsking(here_, relative).Folder, test::NativePath(temp_ / "elsewhere"));
+    }
 }
 
 TEST_F(FirstRunPlanTest, AskedLauncherGetsOneArgumentTheVariableAndItsOwnFolder) {
@@ -211,7 +216,10 @@ TEST_F(FirstRunPlanTest, AskedLauncherGetsOneArgumentTheVariableAndItsOwnFolder)
     EXPECT_EQ(asked.Arguments, std::vector<std::string>{"--version"});
     EXPECT_EQ(asked.Values("AW_LAUNCHER_INSTALLED"), std::vector<std::string>{"1"});
     EXPECT_EQ(asked.WorkingFolder, std::filesystem::canonical(target_));
-    EXPECT_EQ(asked.ProcessGroup, asked.Pid);
+    // Windows has no process groups to ask about.
+    if (BuildSettings::Platform != "win-x64") {
+        EXPECT_EQ(asked.ProcessGroup, asked.Pid);
+    }
 }
 
 TEST_F(FirstRunPlanTest, AskVersionGivesNoneWhenTheLauncherCannotStart) {

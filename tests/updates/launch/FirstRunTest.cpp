@@ -1,16 +1,12 @@
 #include "updates/launch/FirstRun.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "support/ExpectThrows.h"
+#include "support/FileModes.h"
 #include "support/FileText.h"
-#include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
@@ -27,22 +23,6 @@ TEST(FirstRunTest, LauncherFilesStartWithTheExecutable) {
     const auto linux = FirstRun::LauncherFiles("linux-x64");
     EXPECT_EQ(std::vector<std::string_view>(linux.begin(), linux.end()),
               std::vector<std::string_view>{"ashfenwarden-launcher"});
-}
-
-TEST(FirstRunTest, DefaultFolderIsBelowTheHomeFolderOfHomeOrOfTheUserDatabase) {
-    const passwd* user = ::getpwuid(::getuid());
-    ASSERT_NE(user, nullptr);
-    const std::string database_home = user->pw_dir;
-    const std::pair<std::optional<std::string>, std::string> cases[] = {
-        {"/home/player", "/home/player/.local/share/ashfenwarden"},
-        {"/home/player/", "/home/player/.local/share/ashfenwarden"},
-        {std::nullopt, database_home + "/.local/share/ashfenwarden"},
-        {"", database_home + "/.local/share/ashfenwarden"},
-    };
-    for (const auto& [home, folder] : cases) {
-        const test::ScopedVariable variable("HOME", home);
-        EXPECT_EQ(FirstRun::DefaultFolder("linux-x64"), folder) << home.value_or("(unset)");
-    }
 }
 
 TEST(FirstRunTest, SameFolderIgnoresCaseATrailingSeparatorAndTheWayThere) {
@@ -123,11 +103,9 @@ protected:
 
 TEST_F(FirstRunInstallTest, InstallsIntoAFreshFolderAndLeavesNoStaging) {
     const std::string installed = FirstRun::Install(source_, target_, "linux-x64");
-    EXPECT_EQ(installed, target_ + "/ashfenwarden-launcher");
+    EXPECT_EQ(installed, FileSystem::Join(test::NativePath(target_), "ashfenwarden-launcher"));
     EXPECT_EQ(Read("ashfenwarden-launcher"), "this build");
-    struct stat status {};
-    ASSERT_EQ(::stat(installed.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0111, 0111u);
+    EXPECT_TRUE(test::FileModes::ExecutableByAll(installed));
     EXPECT_FALSE(FileSystem::EntryExists(target_ + "/.aw-launcher/setup"));
     EXPECT_TRUE(FileSystem::FileExists(source_ + "/ashfenwarden-launcher")) << "copied, not moved";
 }

@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -6,11 +5,13 @@
 #include <functional>
 
 #include "support/ExpectThrows.h"
+#include "support/FileModes.h"
 #include "support/FileText.h"
 #include "support/ImmutableFile.h"
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
 #include "support/ScopedVariable.h"
+#include "support/SymbolicLinks.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
 #include "updates/base/Errors.h"
@@ -54,9 +55,7 @@ TEST_F(SelfUpdateApplyTest, MovesEveryFileExecutableWithTheLauncherLast) {
     EXPECT_TRUE(FileSystem::ListFiles(source_).empty());
     for (const char* name : {"ashfenwarden-launcher", "b.so", "A.so", "\xc3\xa4.so"}) {
         EXPECT_EQ(Read(target_, name), std::string("new ") + name);
-        struct stat status {};
-        ASSERT_EQ(::stat(FileSystem::Join(target_, name).c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0111, 0111u) << name;
+        EXPECT_TRUE(test::FileModes::ExecutableByAll(FileSystem::Join(target_, name))) << name;
     }
     EXPECT_FALSE(FileSystem::EntryExists(target_ + "/.aw-launcher/aside.txt"));
 }
@@ -104,6 +103,9 @@ TEST_F(SelfUpdateApplyTest, ExistingFilesGoAsideListedWithThePlatformsLineEnd) {
 // theirs that does not exist yet: the list is never written through it, and
 // the file that was to go aside stays where it is.
 TEST_F(SelfUpdateApplyTest, ALinkPlantedAtTheAsideListStopsBeforeTheFileMoves) {
+    if (!test::SymbolicLinks::Made()) {
+        GTEST_SKIP() << test::SymbolicLinks::kNoneMade;
+    }
     const std::string list = target_ + "/.aw-launcher/aside.txt";
     const std::string theirs = temp_ / "outside/theirs";
     for (const bool dangling : {false, true}) {
@@ -217,13 +219,13 @@ TEST(SelfUpdateAsideNameTest, OldGoesBeforeTheExtension) {
         {"libQt6Core.so.6", "libQt6Core.so.old.6"},
     };
     for (const auto& [name, aside] : cases) {
-        EXPECT_EQ(SelfUpdate::AsideName(temp / name), temp / aside);
+        EXPECT_EQ(SelfUpdate::AsideName(temp / name), FileSystem::Join(temp.Path(), aside));
     }
 }
 
 TEST(SelfUpdateAsideNameTest, EarlierAsideFileIsDeletedOrAvoidedWhenItCannotBe) {
     const test::TempDir temp;
-    const std::string old = temp / "AshfenWarden.old.exe";
+    const std::string old = FileSystem::Join(temp.Path(), "AshfenWarden.old.exe");
     FileSystem::WriteAllBytes(old, AsBytes("earlier"));
     EXPECT_EQ(SelfUpdate::AsideName(temp / "AshfenWarden.exe"), old);
     EXPECT_FALSE(FileSystem::EntryExists(old));
@@ -235,7 +237,8 @@ TEST(SelfUpdateAsideNameTest, EarlierAsideFileIsDeletedOrAvoidedWhenItCannotBe) 
             continue;
         }
         const std::string first = SelfUpdate::AsideName(temp / "AshfenWarden.exe");
-        EXPECT_TRUE(IsFallback(first, temp / "AshfenWarden", ".exe")) << first;
+        EXPECT_TRUE(IsFallback(first, FileSystem::Join(temp.Path(), "AshfenWarden"), ".exe"))
+            << first;
         EXPECT_NE(SelfUpdate::AsideName(temp / "AshfenWarden.exe"), first) << "fresh every time";
         EXPECT_TRUE(FileSystem::EntryExists(old));
         immutable.reset();
@@ -282,7 +285,7 @@ TEST(SelfUpdateStartInsteadTest, RefusedStartFailsWithItsError) {
     const test::TempDir temp;
     ExpectThrows<FileNotFoundError>(
         [&] { SelfUpdate::StartInstead(temp / "missing", {}, "AW_LAUNCHER_UPDATED", "2.0.0"); },
-        temp / "missing" + ": No such file or directory");
+        FileSystem::Join(temp.Path(), "missing") + ": " + std::string(test::kMissingFileText));
 }
 
 }  // namespace

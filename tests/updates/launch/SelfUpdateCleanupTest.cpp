@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/FileText.h"
 #include "support/ImmutableFile.h"
 #include "support/TempDir.h"
 #include "updates/launch/SelfUpdate.h"
@@ -84,7 +85,7 @@ TEST_F(SelfUpdateCleanupTest, FilesThatCannotBeDeletedStayListedAndCounted) {
     EXPECT_EQ(SelfUpdate::Cleanup(launcher_, "1.0.5"), 2);
     EXPECT_FALSE(Exists("gone.old.dll"));
     EXPECT_EQ(AsText(FileSystem::ReadAllBytes(state_ + "/aside.txt")),
-              "held.old.dll\nfolder.old\n");
+              test::PlatformLines("held.old.dll\nfolder.old\n"));
     EXPECT_FALSE(Exists(".aw-launcher/aside.txt.new"));
 }
 

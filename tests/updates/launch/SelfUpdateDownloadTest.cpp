@@ -65,7 +65,7 @@ protected:
     }
 
     std::string InState(std::string_view relative) const {
-        return launcher_ + "/.aw-launcher/2.0.0/" + std::string(relative);
+        return launcher_ + test::NativePath("/.aw-launcher/2.0.0/" + std::string(relative));
     }
 
     std::string Read(const std::string& path) const { return test::ReadText(path); }

@@ -71,9 +71,12 @@ TEST(SelfUpdateSwapTest, RunningLauncherIsReplacedAndTheNewOneClearsTheOldAway) 
     const ProgramReport updated = ProgramReport::WaitFor(report + ".updated");
     EXPECT_EQ(updated.Value("AW_LAUNCHER_UPDATED"), "2.0.0");
     EXPECT_EQ(updated.Arguments, (std::vector<std::string>{"--window", "--root", "a b"}));
-    EXPECT_EQ(updated.Extra.at("left"), "0");
-    EXPECT_FALSE(FileSystem::EntryExists(launcher + "/ashfenwarden-launcher.old"));
-    EXPECT_FALSE(FileSystem::EntryExists(launcher + "/.aw-launcher"));
+    // Windows refuses to delete the image of a running program: the old one,
+    // still running, stays for the next start to delete.
+    const bool image_deletable = BuildSettings::Platform != "win-x64";
+    EXPECT_EQ(updated.Extra.at("left"), image_deletable ? "0" : "1");
+    EXPECT_EQ(FileSystem::EntryExists(launcher + "/ashfenwarden-launcher.old"), !image_deletable);
+    EXPECT_EQ(FileSystem::EntryExists(launcher + "/.aw-launcher"), !image_deletable);
     EXPECT_EQ(FileSystem::ReadAllBytes(launcher + "/libswap.so"), ToBytes("library"));
     EXPECT_FALSE(test::Ended(running->Pid())) << "the replaced launcher ran on until the end";
 }

@@ -1,15 +1,16 @@
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "support/ExpectThrows.h"
+#include "support/FileModes.h"
 #include "support/SampleData.h"
 #include "support/ScriptedReadStream.h"
 #include "support/TarBuilder.h"
 #include "support/TempDir.h"
 #include "support/ZstdEncode.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 #include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
@@ -50,9 +51,7 @@ TEST_F(SelfUpdateUnpackTest, WritesEveryFileExecutableAndGivesTheNamesInOrdinalO
     EXPECT_EQ(names, (std::vector<std::string>{"LibB.so", "Lib\xc3\xa4.so", "ashfenwarden-launcher",
                                                "libz.so"}));
     for (const std::string& name : names) {
-        struct stat status {};
-        ASSERT_EQ(::stat((temp_ / ("files/" + name)).c_str(), &status), 0) << name;
-        EXPECT_EQ(status.st_mode & 0111, 0111u) << name;
+        EXPECT_TRUE(test::FileModes::ExecutableByAll(temp_ / ("files/" + name))) << name;
     }
     EXPECT_EQ(Read("ashfenwarden-launcher"), "launcher");
     EXPECT_EQ(Read("Lib\xc3\xa4.so"), "umlaut");
@@ -75,7 +74,10 @@ TEST_F(SelfUpdateUnpackTest, RefusedEntriesNameThemselves) {
         {{TarItem::File("CON", "x")}, "launcher pack: CON is not a plain file name"},
         {{TarItem::File("x.", "x")}, "launcher pack: x. is not a plain file name"},
         {{TarItem::File("x ", "x")}, "launcher pack: x  is not a plain file name"},
-        {{TarItem::File("a\\b.dll", "x")}, "launcher pack: a\\b.dll is not a plain file name"},
+        // libarchive's Windows build reads '\\' in a name as '/'.
+        {{TarItem::File("a\\b.dll", "x")},
+         BuildSettings::Platform == "win-x64" ? "launcher pack: a/b.dll is not a plain file name"
+                                              : "launcher pack: a\\b.dll is not a plain file name"},
         {{TarItem::File("a\xff.dll", "x")},
          "launcher pack: a\xef\xbf\xbd.dll is not a plain file name"},
         {{TarItem::File(".config", "x")}, "launcher pack: .config is refused or there twice"},

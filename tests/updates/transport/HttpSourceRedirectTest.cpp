@@ -2,6 +2,7 @@
 
 #include "HttpSourceFixture.h"
 #include "support/Throws.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 #include "updates/transport/HttpSource.h"
 
@@ -55,6 +56,10 @@ TEST_F(HttpSourceRedirectTest, AResumedDownloadAsksTheMirrorForTheMissingTail) {
 }
 
 TEST_F(HttpSourceRedirectTest, ARedirectFromHttpsToHttpIsAFailureAndNotFollowed) {
+    if (BuildSettings::Platform == "win-x64") {
+        GTEST_SKIP() << "curl's Schannel matches the host against a certificate's DNS names only, "
+                        "and the test server's names 127.0.0.1";
+    }
     FakeUpdateServer secure(temp_ / "site", FakeUpdateServer::Scheme::Https);
     secure.AddFault(kPath, RedirectTo(302, server_.Url() + kMirrorPath));
     HttpSourceSettings settings = Settings();

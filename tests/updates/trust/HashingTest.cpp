@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/FileText.h"
 #include "support/TempDir.h"
 #include "updates/base/Bytes.h"
 #include "updates/base/Errors.h"
@@ -80,7 +81,7 @@ TEST(HashingTest, Sha256FileOfAMissingFileIsFileNotFound) {
         Hashing::Sha256File(path);
         FAIL() << "no error for a missing file";
     } catch (const FileNotFoundError& error) {
-        EXPECT_EQ(std::string(error.what()), path + ": No such file or directory");
+        EXPECT_EQ(std::string(error.what()), path + ": " + std::string(test::kMissingFileText));
     }
 }
 

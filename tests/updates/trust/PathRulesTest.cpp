@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileText.h"
 #include "support/Repeat.h"
 #include "support/TempDir.h"
 #include "support/Throws.h"
@@ -255,7 +256,7 @@ TEST(PathRulesTest, CheckSetAcceptsPathsThatCoexist) {
 
 TEST(PathRulesTest, ResolveGivesTheSameFullPathWithOrWithoutTrailingSeparator) {
     test::TempDir root;
-    const std::string expected = root.Path() + "/a/b.txt";
+    const std::string expected = test::NativePath(root.Path() + "/a/b.txt");
     EXPECT_EQ(PathRules::Resolve(root.Path(), "a/b.txt"), expected);
     EXPECT_EQ(PathRules::Resolve(root.Path() + "/", "a/b.txt"), expected);
     EXPECT_EQ(PathRules::Resolve(root.Path() + "//", "a/b.txt"), expected);
@@ -263,7 +264,7 @@ TEST(PathRulesTest, ResolveGivesTheSameFullPathWithOrWithoutTrailingSeparator) {
 
 TEST(PathRulesTest, ResolveTakesARelativeRootFromTheCurrentFolder) {
     const std::filesystem::path here = std::filesystem::current_path();
-    EXPECT_EQ(PathRules::Resolve("rel/root", "a"), (here / "rel/root/a").string());
+    EXPECT_EQ(PathRules::Resolve("rel/root", "a"), (here / "rel" / "root" / "a").string());
     EXPECT_EQ(PathRules::Resolve(".", "a"), (here / "a").string());
     EXPECT_EQ(PathRules::Resolve("x/..", "a"), (here / "a").string());
 }
@@ -281,7 +282,11 @@ TEST(PathRulesTest, ResolveRefusesWhatCheckRefuses) {
 }
 
 TEST(PathRulesTest, EveryAcceptedPathResolvesUnderTheRoot) {
-    const std::string roots[] = {"/srv/client", "/srv/client/", "/", "//", "rel", "../up", "."};
+    std::vector<std::string> roots = {"/srv/client", "/srv/client/", "/", "rel", "../up", "."};
+    // Two separators begin a network path on Windows, no root.
+    if (FileSystem::Separator() == '/') {
+        roots.emplace_back("//");
+    }
     const std::string paths[] = {"a",
                                  " con",
                                  "...a",
@@ -292,14 +297,16 @@ TEST(PathRulesTest, EveryAcceptedPathResolvesUnderTheRoot) {
                                  Repeat(kDeseret, 120)};
     for (const std::string& root : roots) {
         std::string prefix = FileSystem::FullPath(root);
-        while (prefix.size() > 1 && prefix.back() == '/') {
+        // A trailing separator goes, but not the one of a root ("/", "C:\\").
+        while (prefix.size() > 1 && prefix.back() == FileSystem::Separator() &&
+               prefix[prefix.size() - 2] != ':') {
             prefix.pop_back();
         }
         for (const std::string& path : paths) {
             SCOPED_TRACE(root + " | " + path);
             ASSERT_EQ(PathRules::Problem(path), std::nullopt);
             const std::string full = PathRules::Resolve(root, path);
-            EXPECT_EQ(full, prefix + (prefix == "/" ? "" : "/") + path);
+            EXPECT_EQ(full, FileSystem::Join(prefix, test::NativePath(path)));
             EXPECT_EQ(PathRules::Resolver(root).Resolve(path), full);
         }
     }

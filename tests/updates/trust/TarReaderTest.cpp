@@ -1,19 +1,19 @@
 #include "updates/trust/TarReader.h"
 
 #include <gtest/gtest.h>
-#include <locale.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/ExpectThrows.h"
+#include "support/Latin1Locale.h"
 #include "support/ReadAll.h"
 #include "support/SampleData.h"
 #include "support/ScriptedReadStream.h"
 #include "support/TarBuilder.h"
 #include "support/TempDir.h"
 #include "support/ZstdEncode.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 #include "updates/trust/Zstd.h"
 
@@ -132,9 +132,15 @@ TEST(TarReaderTest, NamesComeAsTheArchiveStoresThem) {
     for (const std::string& name : names) {
         items.push_back(TarItem::File(name, "x"));
     }
+    // libarchive's Windows build turns '\\' into '/' in every name it reads;
+    // the path rules refuse both spellings of this one.
+    std::vector<std::string> read = names;
+    if (BuildSettings::Platform == "win-x64") {
+        read[3] = "C:/x";
+    }
     for (const TarFormat format : {TarFormat::Pax, TarFormat::Gnu}) {
         SCOPED_TRACE(static_cast<int>(format));
-        EXPECT_EQ(Names(ReadTarZst(test::MakeTarZst(items, format))), names);
+        EXPECT_EQ(Names(ReadTarZst(test::MakeTarZst(items, format))), read);
     }
 }
 
@@ -239,39 +245,16 @@ TEST(TarReaderZstdTest, ZstdFailuresUnderTheArchiveReachTheCaller) {
     ExpectThrows<EndOfStreamError>([&] { ReadTarZst(cut); }, "Premature end of stream");
 }
 
-// Switches the process's character locale, as a desktop application does
-// from its environment, and restores it when the test ends, however it ends.
-class ProcessCharacterLocale {
-public:
-    // `name` is looked up in `folder` only.
-    ProcessCharacterLocale(const std::string& folder, const char* name)
-        : previous_(::setlocale(LC_CTYPE, nullptr)) {
-        ::setenv("LOCPATH", folder.c_str(), 1);
-        applied_ = ::setlocale(LC_CTYPE, name) != nullptr;
-        ::unsetenv("LOCPATH");
-    }
-    ~ProcessCharacterLocale() { ::setlocale(LC_CTYPE, previous_.c_str()); }
-    bool Applied() const noexcept { return applied_; }
-
-private:
-    std::string previous_;
-    bool applied_ = false;
-};
-
 TEST(TarReaderLocaleTest, NamesDoNotDependOnTheLocale) {
     // A ustar name is bytes; libarchive decodes them through the current
     // locale, so under Latin-1 a UTF-8 "é" would come out as "Ã©".
-    const test::TempDir locales;
-    const std::string build =
-        "localedef -i fr_FR -f ISO-8859-1 " + (locales / "fr_FR.ISO-8859-1") + " >/dev/null 2>&1";
-    if (std::system(build.c_str()) != 0) {
-        GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
-    }
     const std::string name = "r\xC3\xA9sum\xC3\xA9.txt";
     const Bytes tar = test::MakeTar({TarItem::File(name, "x")}, TarFormat::Ustar);
 
-    const ProcessCharacterLocale latin1(locales.Path(), "fr_FR.ISO-8859-1");
-    ASSERT_TRUE(latin1.Applied());
+    const test::Latin1Locale latin1;
+    if (latin1.Missing()) {
+        GTEST_SKIP() << *latin1.Missing();
+    }
     EXPECT_EQ(Names(ReadTar(tar)), std::vector<std::string>{name});
 }
 
