@@ -1,7 +1,9 @@
 #include "support/LoopbackSockets.h"
 
-#include <windows.h>
+// winsock2.h must come before windows.h, which would bring the old winsock.h.
 #include <winsock2.h>
+
+#include <windows.h>
 
 #include <cstdint>
 
