@@ -40,13 +40,7 @@ protected:
     // Release 1 or 2 of the client. The second changes some bytes of the
     // world (a patch), drops the intro and adds notes.
     static ReleaseInput Release(int number) {
-        ReleaseInput release = SampleRelease(number, ReadText(TestPrograms::kFakeClient));
-        // Under the name that this platform's launcher starts.
-        auto client = release.Files.extract("ashfenwarden");
-        client.key() = ClientName();
-        release.Files.insert(std::move(client));
-        release.Exec = {ClientName()};
-        return release;
+        return SampleRelease(number, ReadText(TestPrograms::kFakeClient));
     }
 
     // The client program's file name on this platform.
