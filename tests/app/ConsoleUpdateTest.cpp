@@ -17,6 +17,7 @@
 #include "updates/install/FolderLock.h"
 #include "updates/install/Installer.h"
 #include "updates/launch/ClientLauncher.h"
+#include "updates/launch/RunningClients.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw {
@@ -198,6 +199,9 @@ TEST_F(ConsoleUpdateTest, PlayAnywayStartsOneMoreClientWithoutUpdating) {
     running_info.Executable = client_ + "/tools/runner";
     running_info.Variables = {{"AW_TEST_CLIENT_WAIT_MS", "600000"}};
     test::ChildProcess running(Process::Start(running_info));
+    // A process only just created may not be listed with its path yet (Wine
+    // takes a while to load one): the launcher must find it already running.
+    ASSERT_TRUE(test::WaitUntil([&] { return !RunningClients::In(client_).empty(); }));
 
     const test::LauncherResult result = Run({"--play-anyway"});
     EXPECT_EQ(result.ExitCode, 0);
