@@ -9,19 +9,9 @@
 #include <cstdio>
 
 int main() {
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSW window_class{};
-    window_class.lpfnWndProc = ::DefWindowProcW;
-    window_class.hInstance = instance;
-    window_class.lpszClassName = L"AwWindowProbe";
-    if (::RegisterClassW(&window_class) == 0) {
-        std::fprintf(stderr, "the window class could not be registered (error %lu)\n",
-                     ::GetLastError());
-        return 1;
-    }
-    const HWND window = ::CreateWindowExW(0, window_class.lpszClassName, L"probe",
-                                          WS_OVERLAPPEDWINDOW, 0, 0, 16, 16, nullptr, nullptr,
-                                          instance, nullptr);
+    // A window of the system's own static class needs no class of ours.
+    const HWND window = ::CreateWindowExW(0, L"STATIC", L"probe", WS_OVERLAPPEDWINDOW, 0, 0, 16,
+                                          16, nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr) {
         std::fprintf(stderr, "no window could be created (error %lu)\n", ::GetLastError());
         return 1;

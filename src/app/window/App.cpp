@@ -1,6 +1,7 @@
 #include "app/window/App.h"
 
 #include <QMessageBox>
+#include <QWindow>
 
 #include "app/StandardOutput.h"
 #include "app/window/Stone.h"
@@ -51,8 +52,16 @@ App::~App() {
     model_.ExitRequested.Unsubscribe(exit_subscription_);
 }
 
-int App::Run() {
+bool App::Show() {
     window_.show();
+    // Qt only warns when the system refuses the window, and would go on
+    // without one: a launcher that nobody sees and nobody can close. The
+    // flows start at the first frame, so none has started.
+    const QWindow* shown = window_.windowHandle();
+    return shown != nullptr && shown->handle() != nullptr;
+}
+
+int App::Run() {
     return QApplication::exec();
 }
 
