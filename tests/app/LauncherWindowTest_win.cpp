@@ -17,8 +17,8 @@ namespace {
 // Whether this process can create a top-level window now.
 bool WindowsCanBeCreated() {
     // A window of the system's own static class needs no class of ours.
-    const HWND window = ::CreateWindowExW(0, L"STATIC", L"check", WS_OVERLAPPEDWINDOW, 0, 0, 16,
-                                          16, nullptr, nullptr, nullptr, nullptr);
+    const HWND window = ::CreateWindowExW(0, L"STATIC", L"check", WS_OVERLAPPEDWINDOW, 0, 0, 16, 16,
+                                          nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr) {
         return false;
     }

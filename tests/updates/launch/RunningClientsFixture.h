@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "support/ProcessProbe.h"
@@ -9,6 +11,7 @@
 #include "support/TestPrograms.h"
 #include "updates/base/BuildSettings.h"
 #include "updates/launch/ClientLauncher.h"
+#include "updates/launch/RunningClients.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/platform/Process.h"
 
@@ -26,7 +29,16 @@ protected:
         ProcessStartInfo info;
         info.Executable = path;
         info.Variables["AW_TEST_CLIENT_WAIT_MS"] = wait_ms;
-        return Process::Start(info);
+        Process client = Process::Start(info);
+        // Wine lists a new process with its path only once the process has
+        // loaded its image; the tests look at clients that run already.
+        const std::int32_t pid = client.Pid();
+        WaitUntil([pid] {
+            return Ended(pid) ||
+                   std::ranges::any_of(RunningClients::All(),
+                                       [pid](const auto& seen) { return seen.Pid == pid; });
+        });
+        return client;
     }
 
     // `relative` under the temporary folder, as the system names the folder.
