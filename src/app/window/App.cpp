@@ -5,6 +5,7 @@
 
 #include "app/StandardOutput.h"
 #include "app/window/Stone.h"
+#include "updates/base/Errors.h"
 #include "updates/base/LineEnd.h"
 
 namespace aw {
@@ -52,16 +53,16 @@ App::~App() {
     model_.ExitRequested.Unsubscribe(exit_subscription_);
 }
 
-bool App::Show() {
+int App::Run() {
     window_.show();
     // Qt only warns when the system refuses the window, and would go on
     // without one: a launcher that nobody sees and nobody can close. The
     // flows start at the first frame, so none has started.
     const QWindow* shown = window_.windowHandle();
-    return shown != nullptr && shown->handle() != nullptr;
-}
-
-int App::Run() {
+    if (shown == nullptr || shown->handle() == nullptr) {
+        throw InvalidOperationError(
+            "the window could not be opened: the system refused to create it");
+    }
     return QApplication::exec();
 }
 

@@ -36,13 +36,10 @@ public:
 
     MainWindow& Window() noexcept { return window_; }
 
-    // Shows the window. False when the system could not create it (Qt has
-    // said why on standard error): nothing has started then, and there is
-    // nothing to run.
-    bool Show();
-
-    // Runs Qt's event loop until the shown window has closed and the flows
-    // have ended. Returns 0.
+    // Shows the window and runs Qt's event loop until the window has closed
+    // and the flows have ended. Returns 0. Throws InvalidOperationError when
+    // the system refuses to create the window (Qt says why on standard
+    // error); nothing has started then.
     int Run();
 
     // Closes every window of the application, as their close buttons do.

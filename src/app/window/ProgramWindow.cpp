@@ -75,11 +75,12 @@ int OpenWindow(QtDispatcher& dispatcher, const UpdateAddress& address, const std
     LauncherViewModel model(backend, dispatcher, OptionsFor(program, options));
     LogViewModel(model, log_file);
     App app(model, dispatcher);
-    if (!app.Show()) {
-        log("the window could not be opened: the system refused to create it");
+    try {
+        return app.Run();
+    } catch (const InvalidOperationError& refused) {
+        log(refused.what());
         return Headless::kExitFailed;
     }
-    return app.Run();
 }
 
 }  // namespace

@@ -50,7 +50,6 @@ TEST(AppTest, ARequestToEndClosesTheWindowAndEndsTheRun) {
     LauncherViewModel model(backend, dispatcher);
     App app(model, dispatcher);
     QTimer::singleShot(0, [&model] { model.ExitRequested.Raise(); });
-    ASSERT_TRUE(app.Show());
     EXPECT_EQ(app.Run(), 0);
     EXPECT_FALSE(app.Window().isVisible());
     EXPECT_TRUE(dispatcher.IsIdle());
