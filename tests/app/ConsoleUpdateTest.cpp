@@ -47,7 +47,7 @@ protected:
     }
     static std::string Started(std::string_view version) {
         return "started " + ClientName() + " " + std::string(version) +
-               " (pid #); watching it for 1 s";
+               " (pid #); watching it for " + std::string(kWatchSeconds) + " s";
     }
     // Release 1 installed by the launcher itself, without a start.
     void InstallFirst() {

@@ -69,8 +69,13 @@ protected:
         Publish(builder);
     }
 
-    // Runs the launcher on root_ against the server with a watch of 1 s,
-    // `args` after those.
+    // The seconds for which a run watches the client it starts. The watch
+    // ends as soon as the client does, so a long one costs nothing, and a
+    // crash falls inside it even on a loaded machine.
+    static constexpr std::string_view kWatchSeconds = "30";
+
+    // Runs the launcher on root_ against the server with a watch of
+    // kWatchSeconds, `args` after those.
     LauncherResult Run(const std::vector<std::string>& args,
                        std::map<std::string, std::string> variables = {}) const {
         return launcher_.Run(Arguments(args), std::move(variables));
@@ -106,7 +111,8 @@ protected:
 
 private:
     std::vector<std::string> Arguments(const std::vector<std::string>& args) const {
-        std::vector<std::string> all = {"--root", root_, "--url", server_->Url(), "--watch", "1"};
+        std::vector<std::string> all = {"--root",       root_,     "--url",
+                                        server_->Url(), "--watch", std::string(kWatchSeconds)};
         all.insert(all.end(), args.begin(), args.end());
         return all;
     }

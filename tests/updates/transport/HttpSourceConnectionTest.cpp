@@ -53,20 +53,6 @@ protected:
 
     // Every transfer lasts a while, so that the downloads overlap.
     void SlowDown() { server_.AddFault(kPath, {.ChunkInterval = 20ms, .ChunkBytes = 50000}); }
-
-    HttpSource PatientSource() {
-        HttpSourceSettings settings = Settings();
-        settings.StallLimit = 30s;
-        return HttpSource(*Url::Parse(server_.Url()), settings);
-    }
-
-    // A TLS handshake under the sanitizers on a busy machine can take longer
-    // than the fixture's one-second read limit, which is not what these test.
-    HttpSourceSettings TlsSettings() {
-        HttpSourceSettings settings = Settings();
-        settings.ReadLimit = 30s;
-        return settings;
-    }
 };
 
 TEST_F(HttpSourceConnectionTest, ReusesItsConnectionAcrossCalls) {
@@ -83,7 +69,7 @@ TEST_F(HttpSourceConnectionTest, ReusesItsConnectionAcrossCalls) {
 
 TEST_F(HttpSourceConnectionTest, ReusesConnectionsAcrossConcurrentDownloads) {
     SlowDown();
-    const HttpSource source = PatientSource();
+    const HttpSource source = Source();
     std::set<int> ports = DownloadAtOnce(source, 8);
     ports.merge(DownloadAtOnce(source, 8));
     // A connection opens only when every open one is busy, so sixteen
@@ -93,7 +79,7 @@ TEST_F(HttpSourceConnectionTest, ReusesConnectionsAcrossConcurrentDownloads) {
 
 TEST_F(HttpSourceConnectionTest, OpensAtMostSixteenConnections) {
     SlowDown();
-    const HttpSource source = PatientSource();
+    const HttpSource source = Source();
     EXPECT_LE(DownloadAtOnce(source, 24).size(), 16u);
 }
 
@@ -117,7 +103,7 @@ TEST_F(HttpSourceConnectionTest, DownloadsOverHttpsFromATrustedServer) {
                         "and the test server's names 127.0.0.1";
     }
     FakeUpdateServer secure(temp_ / "site", FakeUpdateServer::Scheme::Https);
-    HttpSourceSettings settings = TlsSettings();
+    HttpSourceSettings settings = Settings();
     settings.CaFile = secure.CaFile();
     const HttpSource source(*Url::Parse(secure.Url()), settings);
     const std::string target = temp_ / "target";
@@ -134,7 +120,7 @@ TEST_F(HttpSourceConnectionTest, UntrustedCertificateIsARequestError) {
                         "certificate is shown on Linux";
     }
     FakeUpdateServer secure(temp_ / "site", FakeUpdateServer::Scheme::Https);
-    const HttpSource source(*Url::Parse(secure.Url()), TlsSettings());
+    const HttpSource source(*Url::Parse(secure.Url()), Settings());
 
     const std::string message =
         ThrownMessage<HttpRequestError>([&] { source.ReadAsync(kPath, kSize, {}); });

@@ -57,8 +57,9 @@ inline std::string KindOf(const std::exception& error) {
 }
 
 // A server with the test file at kPath (and an empty file "empty"), and
-// sources with short limits whose pauses between attempts are recorded
-// instead of waited.
+// sources whose pauses between attempts are recorded instead of waited. Their
+// time limits are patient, so that a loaded machine (the sanitizers, Wine)
+// never makes an extra attempt; the tests of the limits take short ones.
 class HttpSourceTest : public ::testing::Test {
 protected:
     using Clock = std::chrono::steady_clock;
@@ -73,12 +74,21 @@ protected:
         using namespace std::chrono_literals;
         HttpSourceSettings settings;
         settings.RetryDelay = 1000ms;
-        settings.StallLimit = 500ms;
-        settings.ReadLimit = 1000ms;
+        settings.StallLimit = 30s;
+        settings.ReadLimit = 60s;
         settings.Pause = [this](Clock::duration pause, const std::stop_token&) {
             pauses_.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(pause));
             return true;
         };
+        return settings;
+    }
+
+    // Settings() with limits short enough for a test to run into them.
+    HttpSourceSettings ShortLimitSettings() {
+        using namespace std::chrono_literals;
+        HttpSourceSettings settings = Settings();
+        settings.StallLimit = 500ms;
+        settings.ReadLimit = 1000ms;
         return settings;
     }
 

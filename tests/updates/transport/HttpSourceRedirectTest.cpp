@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "HttpSourceFixture.h"
 #include "support/Throws.h"
 #include "updates/base/BuildSettings.h"
@@ -76,12 +74,7 @@ TEST_F(HttpSourceRedirectTest, ARedirectFromHttpsToHttpIsAFailureAndNotFollowed)
 
 TEST_F(HttpSourceRedirectTest, ARedirectLoopEndsInARequestError) {
     server_.AddFault(kPath, RedirectTo(302, std::string("/") + kPath));
-    // Following every redirect up to curl's limit takes dozens of round
-    // trips, more than the fixture's read limit allows on a slow machine
-    // (under Wine, a loaded one takes seconds).
-    HttpSourceSettings settings = Settings();
-    settings.ReadLimit = std::chrono::seconds(60);
-    const HttpSource source(*Url::Parse(server_.Url()), settings);
+    const HttpSource source = Source();
 
     const std::string message =
         ThrownMessage<HttpRequestError>([&] { source.ReadAsync(kPath, kSize, {}); });

@@ -241,12 +241,8 @@ class TransferTest : public HttpSourceTest, public ::testing::WithParamInterface
 protected:
     // Runs the case's call; returns the error it threw, or null.
     std::exception_ptr Run(const TransferCase& c, const std::string& target, Bytes& read) {
-        HttpSourceSettings settings = Settings();
-        if (!c.ShortLimits) {
-            settings.StallLimit = 30s;
-            settings.ReadLimit = 60s;
-        }
-        HttpSource source(*Url::Parse(server_.Url()), settings);
+        HttpSource source(*Url::Parse(server_.Url()),
+                          c.ShortLimits ? ShortLimitSettings() : Settings());
         try {
             if (c.Operation == Call::Read) {
                 read = source.ReadAsync(c.Path, c.MaxBytes, {});
