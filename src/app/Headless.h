@@ -114,7 +114,11 @@ struct UpdateOutcome {
 // which it holds only while it runs: recovers an interrupted journal, checks,
 // remembers the channel's update address (not with "--check"), waits for
 // running clients (or, with "--play-anyway" and a release installed, starts
-// none), downloads and applies, and says each step. Throws the engine's
+// none), downloads and applies, and says each step. With "--check" it stops
+// after the check's line, and where the client folder has no state folder
+// ".aw" it takes no lock and writes nothing, so that no folder or file
+// appears; in a folder with one, the check finishes an interrupted change and
+// keeps login.json up to date as every check does. Throws the engine's
 // errors and OperationCancelledError.
 UpdateOutcome UpdateAsync(Installer& installer, const UpdateAddress& address,
                           const std::string& client_folder, const Options& options,

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <optional>
 
 #include "app/Headless.h"
 #include "updates/base/Cancellation.h"
@@ -6,6 +7,7 @@
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
 #include "updates/launch/RunningClients.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::Headless {
 
@@ -69,10 +71,17 @@ UpdateOutcome UpdateAsync(Installer& installer, const UpdateAddress& address,
                           const std::string& client_folder, const Options& options,
                           const std::stop_token& cancel) {
     Installer::RefuseGitCheckout(client_folder);
-    const FolderLock lock = FolderLock::Take(client_folder);
-    installer.Recover(client_folder);
-    const UpdatePlan plan = installer.CheckAsync(client_folder, cancel);
     const bool check = options.contains("check");
+    // The lock file would make the client folder and its ".aw" where a check,
+    // which promises to change nothing, finds none; without a state folder
+    // there is no change to finish and no login.json to keep either.
+    std::optional<FolderLock> lock;
+    if (!check || FileSystem::DirectoryExists(Installer::StateFolder(client_folder))) {
+        lock.emplace(FolderLock::Take(client_folder));
+        installer.Recover(client_folder);
+    }
+    const UpdatePlan plan = lock ? installer.CheckAsync(client_folder, cancel)
+                                 : installer.CheckWithoutWritingAsync(client_folder, cancel);
     if (!check) {
         if (const std::optional<std::string> message = address.Remember(plan.Channel)) {
             Say(*message);

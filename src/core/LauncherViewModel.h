@@ -167,8 +167,10 @@ public:
 
     // --- Flows ---
 
-    // Starts the installed client and watches it; after a crash offers the
-    // rollback.
+    // Reads the installed state again (another launcher may have changed
+    // the folder), then starts that client and watches it; after a crash
+    // offers the rollback. Nothing installed any more, or a state that
+    // cannot be read, is a failure whose "Try again" runs StartAsync.
     Task<void> PlayAsync();
     // Restores the previous release from its backup, then plays when
     // `play_afterwards`.

@@ -26,10 +26,20 @@ Task<void> LauncherViewModel::PlayAsync() {
     if (busy_ || !installed_) {
         co_return;
     }
-    const InstalledState installed = *installed_;
     if (pending_) {
         Choose("dismissed");
     }
+    // Another launcher may have changed the folder since the window read it:
+    // what starts, and what the window names, is what is installed now.
+    SetInstalled(ReadInstalledOrKeepFault());
+    if (!installed_) {
+        // "Try again" runs the start flow, which installs the release or
+        // shows why the installed state cannot be read.
+        Fail("Ashfen Warden did not start",
+             installed_error_ ? InstalledFault() : backend_.Client() + ": nothing is installed");
+        co_return;
+    }
+    const InstalledState installed = *installed_;
     SetBusy(true);
     std::optional<LaunchWatch> watch;
     std::exception_ptr error;

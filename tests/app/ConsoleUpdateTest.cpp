@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -7,13 +9,16 @@
 #include "app/Headless.h"
 #include "support/ChildProcess.h"
 #include "support/ConsoleFixture.h"
+#include "support/FolderSnapshot.h"
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
+#include "support/RawJsonText.h"
 #include "support/StandardOutputRedirect.h"
 #include "support/TestPrograms.h"
 #include "support/TestSigner.h"
 #include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
+#include "updates/format/FormatJson.h"
 #include "updates/install/FolderLock.h"
 #include "updates/install/Installer.h"
 #include "updates/launch/ClientLauncher.h"
@@ -93,6 +98,55 @@ TEST_F(ConsoleUpdateTest, AnUpToDateFolderStartsTheClientAndCheckOnlySaysSo) {
     const test::LauncherResult check = Run({"--check"});
     EXPECT_EQ(check.ExitCode, 0);
     EXPECT_EQ(Events(check.Output), Lines{std::string(kV1) + " is the stable release"});
+}
+
+TEST_F(ConsoleUpdateTest, CheckMakesNoFolderOrFileWhereNoneWas) {
+    const std::string hash(64, 'a');
+    // Release 2's channel carries login values; release 1's none.
+    const auto publish_with_login = [&] {
+        test::ReleaseBuilder builder{
+            .Releases = {Release(1), Release(2)},
+            .Login = test::RawJsonOf(R"({"7": {"build": "b7", "assetsHash": ")" + hash + R"("}})")};
+        Publish(builder);
+    };
+    const std::string login_json(AsText(Format::Write(
+        LoginFile{1, 2, std::map<std::string, LoginValues>{{"7", LoginValues{"b7", hash}}}})));
+    struct Case {
+        std::string Name;
+        std::function<void()> Arrange;
+        // What the check writes: path under the install folder -> content.
+        std::map<std::string, std::string> Written;
+    };
+    const Case cases[] = {
+        {"a missing install folder", [] {}, {}},
+        {"an empty install folder", [&] { FileSystem::CreateDirectories(root_); }, {}},
+        {"a client folder without a state folder",
+         [&] {
+             FileSystem::CreateDirectories(client_ + "/data");
+             FileSystem::WriteAllBytes(client_ + "/data/world.pak", AsBytes("the player's"));
+         },
+         {}},
+        // Every check keeps the login values of a folder the launcher keeps
+        // state in, also where it had none yet.
+        {"an installed folder", [&] { InstallFirst(); }, {{"client/.aw/login.json", login_json}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FileSystem::RemoveTree(root_);
+        c.Arrange();
+        publish_with_login();
+        const bool existed = FileSystem::EntryExists(root_);
+        auto expected = test::Snapshot(root_);
+        for (const auto& [path, content] : c.Written) {
+            expected[path] = content;
+        }
+
+        const test::LauncherResult result = Run({"--check"});
+
+        EXPECT_EQ(result.ExitCode, 0) << result.Output;
+        EXPECT_EQ(FileSystem::EntryExists(root_), existed);
+        EXPECT_EQ(test::Snapshot(root_), expected);
+    }
 }
 
 TEST_F(ConsoleUpdateTest, ARequiredReleaseSaysSo) {

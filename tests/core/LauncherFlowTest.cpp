@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,13 +89,15 @@ void DamageInstalled(Given& g) {
 struct FlowRow {
     std::string Name;
     std::function<void(Given&)> Arrange;
-    // "start", "play", "rollback" (then play) or "repair".
+    // "start", "play", "rollback" (then play), "repair", or "none" (the
+    // window waits for the player).
     std::string Flow;
     // Each step, then the dispatcher runs until idle: an answer id (its
     // button is pressed), "close", "release" (the held operation goes on),
     // "clients=N", "poll" (the poll interval passes), "start" (StartAsync
     // again), "play", "installed=V" (installed.json of release V is
-    // written).
+    // written), "installed=none" (it is deleted), "installed=damaged" (it
+    // is cut short).
     std::vector<std::string> Steps;
     // "<client>" stands for the client folder's path, "<installed.json>" for
     // its installed.json's.
@@ -102,6 +105,8 @@ struct FlowRow {
     Phase FinalPhase;
     Tone FinalTone;
     bool PromptOpen = false;
+    // The version the window names at the end; none: not looked at.
+    std::optional<std::string> VersionText{};
 };
 
 }  // namespace
@@ -135,6 +140,11 @@ protected:
             backend_.Running = std::stoi(step.substr(8));
         } else if (step == "poll") {
             dispatcher_.Advance(LauncherOptions().Poll);
+        } else if (step == "installed=none") {
+            FileSystem::RemoveFile(Installer::InstalledPath(client_));
+        } else if (step == "installed=damaged") {
+            Given given{backend_, client_};
+            DamageInstalled(given);
         } else if (step.starts_with("installed=")) {
             test::WriteInstalled(client_, step.substr(10));
         } else if (step == "start") {
@@ -173,7 +183,7 @@ TEST_P(LauncherFlowTest, ShowsWhatThePlayerSees) {
         model.Observe(model.PlayAsync());
     } else if (row.Flow == "rollback") {
         model.Observe(model.RollbackAsync(true));
-    } else {
+    } else if (row.Flow == "repair") {
         model.Observe(model.RepairAsync());
     }
     dispatcher_.RunUntilIdle();
@@ -195,6 +205,9 @@ TEST_P(LauncherFlowTest, ShowsWhatThePlayerSees) {
     EXPECT_EQ(model.Phase(), row.FinalPhase);
     EXPECT_EQ(model.Tone(), row.FinalTone);
     EXPECT_EQ(model.HasPrompt(), row.PromptOpen);
+    if (row.VersionText) {
+        EXPECT_EQ(model.VersionText(), *row.VersionText);
+    }
     EXPECT_FALSE(model.Busy());
     EXPECT_EQ(backend_.LocksHeld, 0);
     // Let every question and wait end before the model goes.
@@ -662,6 +675,55 @@ const FlowRow kPlayRows[] = {
       "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s"},
      Phase::Running,
      Tone::Ok},
+    // Another launcher updated, emptied or damaged the folder while the
+    // window was open on release 1.
+    {"PlayStartsWhatAnotherLauncherInstalledMeanwhile",
+     [](Given& g) { test::WriteInstalled(g.Client, kV1); },
+     "none",
+     {"installed=2025.6.2.1", "play"},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+      "[Ready] Ashfen Warden closed · Release 2025.6.2.1"},
+     Phase::Ready,
+     Tone::Ok,
+     false,
+     kV2},
+    {"PlayWhenNothingIsInstalledAnyMore",
+     [](Given& g) { test::WriteInstalled(g.Client, kV1); },
+     "none",
+     {"installed=none", "play"},
+     {"[Failed] Ashfen Warden did not start · <client>: nothing is installed",
+      "? Ashfen Warden did not start: <client>: nothing is installed [Try again]"},
+     Phase::Failed,
+     Tone::Bad,
+     true,
+     "not installed"},
+    {"PlayWhenTheInstalledStateWasDamagedMeanwhile",
+     [](Given& g) { test::WriteInstalled(g.Client, kV1); },
+     "none",
+     {"installed=damaged", "play"},
+     {"[Failed] Ashfen Warden did not start · " + kDamagedState,
+      "? Ashfen Warden did not start: " + kDamagedState + " [Try again]"},
+     Phase::Failed,
+     Tone::Bad,
+     true,
+     "not installed"},
+    {"TryAgainAfterNothingWasInstalledAnyMoreInstalls",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[client = g.Client] { return Update(client); }};
+     },
+     "none",
+     {"installed=none", "play", "retry"},
+     {"[Failed] Ashfen Warden did not start · <client>: nothing is installed",
+      "? Ashfen Warden did not start: <client>: nothing is installed [Try again]", "> retry",
+      kChecking, "[Downloading] Installing Ashfen Warden 2025.6.2.1 · 2 files, 2.5 KB",
+      "[Installing] Installing · 2 files",
+      "[Ready] Installed 2025.6.2.1 · 1 added, 1 replaced, 0 removed, 1 patched"},
+     Phase::Ready,
+     Tone::Ok,
+     false,
+     kV2},
     {"AFailedRollbackDoesNotPlay",
      [](Given& g) {
          test::WriteInstalled(g.Client, kV2);

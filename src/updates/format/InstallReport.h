@@ -7,8 +7,9 @@
 namespace aw {
 
 // What Installer::Apply did. The counts describe the folder as it was before
-// the change; Patched, FromPacks and Downloaded are the Installer's running
-// totals since it was created, not only this release's.
+// the change; Patched, FromPacks and Downloaded are what the Installer
+// counted since the check that made the plan began: this run's check,
+// downloads and apply, and nothing of earlier runs.
 struct InstallReport {
     std::string Version;              // the release now installed
     std::optional<std::string> From;  // the release before; none on a fresh install

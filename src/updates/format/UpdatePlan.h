@@ -8,6 +8,7 @@
 
 #include "updates/format/ChannelFile.h"
 #include "updates/format/FileEntry.h"
+#include "updates/format/InstallCounts.h"
 #include "updates/format/InstalledState.h"
 #include "updates/format/PackRef.h"
 
@@ -30,6 +31,10 @@ struct UpdatePlan {
     std::int32_t SeedsKept = 0;
     bool UpToDate = false;  // the installed version is the channel's
     bool Skipped = false;   // the folder was rolled back from it
+    // The Installer's totals when the check that made this plan began. A
+    // window keeps its Installer for many runs, and the report of the apply
+    // counts from here, so that it tells this run's work alone.
+    InstallCounts CountsAtCheck;
 
     bool operator==(const UpdatePlan&) const = default;
 };

@@ -10,7 +10,7 @@ namespace aw {
 namespace {
 
 std::string StateEntry(std::string_view folder, std::string_view name) {
-    return FileSystem::Join(FileSystem::Join(folder, ".aw"), name);
+    return FileSystem::Join(Installer::StateFolder(folder), name);
 }
 
 }  // namespace
@@ -27,6 +27,10 @@ Installer::Installer(std::shared_ptr<IReleaseSource> source, std::string platfor
     if (!source_) {
         throw InvalidArgumentError("an installer needs a release source");
     }
+}
+
+std::string Installer::StateFolder(std::string_view folder) {
+    return FileSystem::Join(folder, ".aw");
 }
 
 std::string Installer::InstalledPath(std::string_view folder) {

@@ -22,6 +22,7 @@
 #include "updates/format/DeltaManifest.h"
 #include "updates/format/FileEntry.h"
 #include "updates/format/FileRef.h"
+#include "updates/format/InstallCounts.h"
 #include "updates/format/InstallProgress.h"
 #include "updates/format/InstallReport.h"
 #include "updates/format/InstalledState.h"
@@ -121,7 +122,12 @@ public:
     std::int32_t Patched() const noexcept { return patched_.load(); }
     // Files staged from packs.
     std::int32_t FromPacks() const noexcept { return from_packs_.load(); }
+    // The three totals, each read atomically.
+    InstallCounts Counts() const noexcept { return {DownloadedBytes(), Patched(), FromPacks()}; }
 
+    // The state folder: folder and ".aw", joined with the platform's
+    // separator.
+    static std::string StateFolder(std::string_view folder);
     // The state folder's entries: folder, ".aw" and the name, joined with the
     // platform's separator.
     static std::string InstalledPath(std::string_view folder);  // "installed.json"
@@ -176,6 +182,8 @@ public:
     // displaces goes to BackupRoot/<installed version> ("before-install" on a
     // fresh install) with a copy of the old installed.json; then prunes the
     // backups (a refusal to delete one is logged, not thrown: see CleanUp).
+    // The report's Patched, FromPacks and Downloaded are what the counters
+    // gained since the plan's CountsAtCheck.
     // Every staged file is verified first, in parallel. On
     // "win-x64" every link of the release must already be in place; on other
     // platforms links are made by "link" steps. Throws InvalidOperationError
@@ -313,7 +321,8 @@ public:
     std::optional<std::string> ReadNotesAsync(const ChannelFile& channel,
                                               const std::stop_token& cancel);
 
-    // What `folder` needs to reach the channel's release. Writes nothing to
+    // What `folder` needs to reach the channel's release; the plan's
+    // CountsAtCheck are Counts() as the check begins. Writes nothing to
     // the folder but the folder itself and, once the channel names a build for
     // this platform (or the result is up to date or skipped), login.json.
     // Throws UpdateRefusedException for a git checkout, an unsigned channel
@@ -324,6 +333,12 @@ public:
     // InvalidDataError for bad release data, manifests or state files; the
     // source's and the file system's errors; OperationCancelledError.
     UpdatePlan CheckAsync(const std::string& folder, const std::stop_token& cancel);
+    // CheckAsync that writes nothing at all: it creates no folder and leaves
+    // login.json as it is (the next check that may write brings it up to
+    // date). For a caller that has promised to change nothing and finds no
+    // state folder, which taking the folder lock would make. Throws as
+    // CheckAsync does.
+    UpdatePlan CheckWithoutWritingAsync(const std::string& folder, const std::stop_token& cancel);
 
     // --- Download and staging ---
 
@@ -378,6 +393,10 @@ private:
     // parsed.
     ChannelFile ReadChannelFromAsync(const IReleaseSource& source,
                                      const std::stop_token& cancel) const;
+    // CheckAsync, creating the folder and updating login.json only when
+    // `may_write`.
+    UpdatePlan CheckFolderAsync(const std::string& folder, bool may_write,
+                                const std::stop_token& cancel);
     // The delta from the installed release, validated.
     DeltaManifest ReadDeltaAsync(const FileRef& ref, const ChannelFile& channel,
                                  const InstalledState& installed, const std::stop_token& cancel);
@@ -393,13 +412,14 @@ private:
     std::future<std::vector<PlanVerdict>> StartJudging(
         const std::string& folder, const FileMap& files,
         const std::optional<InstalledState>& installed) const;
-    // The plan for reaching `files` (validated) by their verdicts.
+    // The plan for reaching `files` (validated) by their verdicts, of a
+    // check that began at `counts`.
     static UpdatePlan Plan(ChannelFile channel, std::optional<InstalledState> installed,
                            FileMap files, std::vector<PackRef> packs,
-                           const std::vector<PlanVerdict>& verdicts);
+                           const std::vector<PlanVerdict>& verdicts, InstallCounts counts);
     // The plan of a folder that needs nothing: up to date, or skipped.
     static UpdatePlan Done(ChannelFile channel, std::optional<InstalledState> installed,
-                           bool up_to_date);
+                           bool up_to_date, InstallCounts counts);
     // Downloads one pack into `download_dir` (kept there), verified whole,
     // and stages every entry of it that `to_fetch` names. Returns their
     // names (views of `to_fetch`'s keys).

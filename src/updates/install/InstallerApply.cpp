@@ -92,9 +92,20 @@ InstallReport Installer::Apply(const std::string& folder, const UpdatePlan& plan
                         std::move(state), std::nullopt});
     // What the journal could not delete waits for the next pruning.
     CleanUp([&] { PruneBackups(folder, backup); });
-    return InstallReport{
-        version,        from,           false,     update.Added, update.Replaced,
-        update.Removed, plan.SeedsKept, Patched(), FromPacks(),  DownloadedBytes()};
+    // The counters only grow over the Installer's life; the report tells
+    // what they gained in this run, which began with the plan's check.
+    const InstallCounts now = Counts();
+    const InstallCounts& before = plan.CountsAtCheck;
+    return InstallReport{version,
+                         from,
+                         false,
+                         update.Added,
+                         update.Replaced,
+                         update.Removed,
+                         plan.SeedsKept,
+                         now.Patched - before.Patched,
+                         now.FromPacks - before.FromPacks,
+                         now.Downloaded - before.Downloaded};
 }
 
 }  // namespace aw

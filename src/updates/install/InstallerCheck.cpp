@@ -74,21 +74,40 @@ void Installer::RefuseGitCheckout(const std::string& folder) {
 }
 
 UpdatePlan Installer::CheckAsync(const std::string& folder, const std::stop_token& cancel) {
+    return CheckFolderAsync(folder, true, cancel);
+}
+
+UpdatePlan Installer::CheckWithoutWritingAsync(const std::string& folder,
+                                               const std::stop_token& cancel) {
+    return CheckFolderAsync(folder, false, cancel);
+}
+
+UpdatePlan Installer::CheckFolderAsync(const std::string& folder, bool may_write,
+                                       const std::stop_token& cancel) {
+    // The run that this plan begins counts from here (its own reads included).
+    const InstallCounts before = Counts();
+    const auto update_login = [&](const ChannelFile& channel) {
+        if (may_write) {
+            UpdateLogin(folder, channel);
+        }
+    };
     RefuseGitCheckout(folder);
-    FileSystem::CreateDirectories(folder);
+    if (may_write) {
+        FileSystem::CreateDirectories(folder);
+    }
     ChannelFile channel = ReadChannelAsync(cancel);
     std::optional<InstalledState> installed = ReadInstalled(folder);
     if (installed) {
         RefuseOtherRelease(folder, platform_, channel, *installed);
         if (channel.Version == installed->Version) {
-            UpdateLogin(folder, channel);
-            return Done(std::move(channel), std::move(installed), true);
+            update_login(channel);
+            return Done(std::move(channel), std::move(installed), true, before);
         }
     }
     const std::vector<std::string> skipped = ReadSkipped(folder);
     if (std::ranges::find(skipped, channel.Version) != skipped.end()) {
-        UpdateLogin(folder, channel);
-        return Done(std::move(channel), std::move(installed), false);
+        update_login(channel);
+        return Done(std::move(channel), std::move(installed), false, before);
     }
     const auto manifest = channel.Manifests.find(platform_);
     if (manifest == channel.Manifests.end()) {
@@ -96,7 +115,7 @@ UpdatePlan Installer::CheckAsync(const std::string& folder, const std::stop_toke
                                      " build");
     }
     // Before the release data is read, so that a failure there keeps them.
-    UpdateLogin(folder, channel);
+    update_login(channel);
     // The plan's looks at the disk start as soon as the file map is known and
     // run while it is validated; their verdicts count only once it has passed.
     if (const FileRef* delta = DeltaFrom(channel, platform_, installed)) {
@@ -107,7 +126,8 @@ UpdatePlan Installer::CheckAsync(const std::string& folder, const std::stop_toke
         Log("delta from " + installed->Version + ": " + Decimal(changes.Changed->size()) +
             " changed, " + Decimal(changes.Removed->size()) + " removed");
         const std::vector<PlanVerdict> verdicts = judging.get();
-        return Plan(std::move(channel), std::move(installed), std::move(files), {}, verdicts);
+        return Plan(std::move(channel), std::move(installed), std::move(files), {}, verdicts,
+                    before);
     }
     static const FileMap kNoFiles;
     Manifest full = ReadManifestAsync(manifest->second, cancel);
@@ -116,7 +136,7 @@ UpdatePlan Installer::CheckAsync(const std::string& folder, const std::stop_toke
     Log("manifest " + channel.Version + ": " + Decimal(full.Files->size()) + " files");
     const std::vector<PlanVerdict> verdicts = judging.get();
     return Plan(std::move(channel), std::move(installed), std::move(*full.Files),
-                std::move(*full.Packs), verdicts);
+                std::move(*full.Packs), verdicts, before);
 }
 
 DeltaManifest Installer::ReadDeltaAsync(const FileRef& ref, const ChannelFile& channel,

@@ -94,10 +94,11 @@ std::future<std::vector<PlanVerdict>> Installer::StartJudging(
 
 UpdatePlan Installer::Plan(ChannelFile channel, std::optional<InstalledState> installed,
                            FileMap files, std::vector<PackRef> packs,
-                           const std::vector<PlanVerdict>& verdicts) {
+                           const std::vector<PlanVerdict>& verdicts, InstallCounts counts) {
     UpdatePlan plan;
     plan.Channel = std::move(channel);
     plan.Installed = std::move(installed);
+    plan.CountsAtCheck = counts;
     for (std::size_t index = 0; index < verdicts.size(); ++index) {
         if (verdicts[index] == PlanVerdict::KeepChangedSeed) {
             ++plan.SeedsKept;
@@ -121,8 +122,9 @@ UpdatePlan Installer::Plan(ChannelFile channel, std::optional<InstalledState> in
 }
 
 UpdatePlan Installer::Done(ChannelFile channel, std::optional<InstalledState> installed,
-                           bool up_to_date) {
+                           bool up_to_date, InstallCounts counts) {
     UpdatePlan plan;
+    plan.CountsAtCheck = counts;
     plan.Files = installed ? *installed->Files : FileMap();
     plan.Channel = std::move(channel);
     plan.Installed = std::move(installed);

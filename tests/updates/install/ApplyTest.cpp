@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
@@ -45,21 +46,51 @@ TEST_F(ApplyTest, AnUpdateInstallsTheReleaseAndBacksUpWhatItDisplaced) {
     EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/" + kV2));
 }
 
-TEST_F(ApplyTest, TheReportCountsEveryDownloadOfTheInstaller) {
+TEST_F(ApplyTest, EachReportCountsItsOwnRunAlone) {
+    // One installer for every run, as a window keeps one for its life: an
+    // update, the next update of the same folder, then a fresh install into
+    // a folder chosen afterwards.
     UpdateThrough(1);
-    Serve(ReleasesUpTo(2));
-    const InstallReport first = Update();
-    // The same server and installer offer the next release.
-    tree_.emplace(ReleasesUpTo(3).Build(tree_->Folder()));
+    const auto publish = [this](int last) {
+        ReleaseBuilder builder = ReleasesUpTo(last);
+        builder.Packs = {.Count = 2};
+        tree_.emplace(builder.Build(tree_->Folder()));
+    };
+    // Checks, downloads and applies `folder`; gives the report and the bytes
+    // of the release files the server sent meanwhile.
+    const auto run = [this](const std::string& folder) {
+        server_->ClearRequests();
+        const UpdatePlan plan = installer_->CheckAsync(folder, {});
+        installer_->DownloadAsync(folder, plan, {}, {});
+        const InstallReport report = installer_->Apply(folder, plan);
+        std::int64_t served = 0;
+        for (const FakeRequest& request : server_->Requests()) {
+            if (!request.Path.starts_with("channels/")) {
+                served += FileSystem::FileLength(tree_->PathOf(request.Path)).value();
+            }
+        }
+        return std::pair(report, served);
+    };
+    publish(2);
+    const auto [first, first_served] = run(client_);
+    publish(3);
+    const auto [second, second_served] = run(client_);
+    const auto [fresh, fresh_served] = run(temp_ / "other");
 
-    const InstallReport second = Update();
-
-    EXPECT_EQ(second.Version, kV3);
+    // Each update patches the game and b.txt; the fresh install takes all
+    // five files of release 3 from its packs.
+    EXPECT_EQ(first.Version, kV2);
     EXPECT_EQ(first.Patched, 2);
-    EXPECT_EQ(second.Patched, 4);
+    EXPECT_EQ(first.FromPacks, 0);
+    EXPECT_EQ(first.Downloaded, first_served);
+    EXPECT_EQ(second.Version, kV3);
+    EXPECT_EQ(second.Patched, 2);
     EXPECT_EQ(second.FromPacks, 0);
-    EXPECT_GT(second.Downloaded, first.Downloaded);
-    EXPECT_EQ(second.Downloaded, installer_->DownloadedBytes());
+    EXPECT_EQ(second.Downloaded, second_served);
+    EXPECT_EQ(fresh.From, std::nullopt);
+    EXPECT_EQ(fresh.Patched, 0);
+    EXPECT_EQ(fresh.FromPacks, 5);
+    EXPECT_EQ(fresh.Downloaded, fresh_served);
 }
 
 TEST_F(ApplyTest, AFileNotStagedAsTheReleaseHasItStopsTheUpdateBeforeAnyChange) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -64,6 +65,38 @@ TEST_F(CheckPlanTest, TheInstalledVersionIsUpToDateAndTheLoginValuesFollowAnyway
     EXPECT_EQ(log_, std::vector<std::string>{"login values of serial 5 written: 1"});
     EXPECT_TRUE(server_->RequestsFor(Format::ManifestPath(kV1, "linux-x64")).empty());
     EXPECT_EQ(installer_->DownloadedBytes(), 0);
+}
+
+TEST_F(CheckPlanTest, ACheckWithoutWritingPlansAlikeAndLeavesTheFolderAsItWas) {
+    const std::string login =
+        R"({"1": {"build": "b", "assetsHash": ")" + std::string(64, 'e') + R"("}})";
+    Serve({.Releases = {{.Version = kV1, .Files = kV1Files}, {.Version = kV2, .Files = kV2Files}},
+           .Login = RawJsonOf(login)});
+    struct Case {
+        std::string Name;
+        std::function<void()> Arrange;
+    };
+    const Case cases[] = {
+        {"a missing folder", [] {}},
+        {"an installed folder without login.json", [&] { tree_->Install(client_, kV1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FileSystem::RemoveTree(client_);
+        c.Arrange();
+        const bool existed = FileSystem::EntryExists(client_);
+        const auto before = Snapshot(client_);
+
+        const UpdatePlan plan = installer_->CheckWithoutWritingAsync(client_, {});
+
+        EXPECT_EQ(FileSystem::EntryExists(client_), existed);
+        EXPECT_EQ(Snapshot(client_), before);
+        const UpdatePlan written = Check();
+        EXPECT_EQ(plan.Installed, written.Installed);
+        EXPECT_EQ(plan.ToFetch, written.ToFetch);
+        EXPECT_EQ(plan.DownloadBytes, written.DownloadBytes);
+        EXPECT_TRUE(FileSystem::FileExists(Login::FilePath(client_)));
+    }
 }
 
 TEST_F(CheckPlanTest, ASkippedVersionIsPassedOverBeforeAnyManifestIsLookedUp) {
