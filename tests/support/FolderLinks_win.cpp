@@ -3,7 +3,9 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "updates/platform/FileSystem.h"
@@ -59,9 +61,9 @@ std::optional<std::string> Make(const std::string& target, const std::string& pa
     }
     DWORD error = ERROR_SUCCESS;
     {
-        const UniqueHandle folder(::CreateFileW(
-            wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        const UniqueHandle folder(
+            ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!folder) {
             WindowsError::ThrowLast(path);
         }

@@ -1,6 +1,7 @@
 #include "updates/install/ForeignLinks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -17,17 +18,16 @@ namespace {
 
 // What one place on the way to the releases' paths turned out to be.
 enum class Seen : std::uint8_t {
-    Link,        // the end of the way: what lies below belongs to the link
-    NoLink,      // not a link, and not yet asked whether a folder
-    Folder,      // a real folder: what lies below it is looked at too
-    NoFolder,    // nothing, or a file: nothing below to look at
+    Link,      // the end of the way: what lies below belongs to the link
+    NoLink,    // not a link, and not yet asked whether a folder
+    Folder,    // a real folder: what lies below it is looked at too
+    NoFolder,  // nothing, or a file: nothing below to look at
 };
 
 // The walk over every path of the releases, each place looked at once.
 class Walk {
 public:
-    Walk(const std::string& folder, std::initializer_list<const FileMap*> releases,
-         bool fold_case)
+    Walk(const std::string& folder, std::initializer_list<const FileMap*> releases, bool fold_case)
         : in_folder_(folder), fold_case_(fold_case) {
         for (const FileMap* files : releases) {
             if (files == nullptr) {

@@ -87,18 +87,18 @@ protected:
 
     void Act(Change change) {
         switch (change) {
-        case Change::Check:
-            (void)Check();
-            break;
-        case Change::Apply:
-            (void)installer_->Apply(client_, plan_);
-            break;
-        case Change::Rollback:
-            (void)installer_->Rollback(client_);
-            break;
-        case Change::Repair:
-            (void)installer_->RepairAsync(client_, {}, {});
-            break;
+            case Change::Check:
+                (void)Check();
+                break;
+            case Change::Apply:
+                (void)installer_->Apply(client_, plan_);
+                break;
+            case Change::Rollback:
+                (void)installer_->Rollback(client_);
+                break;
+            case Change::Repair:
+                (void)installer_->RepairAsync(client_, {}, {});
+                break;
         }
     }
 };
@@ -161,9 +161,10 @@ TEST_F(ForeignLinks, AReleasesOwnLinkToAFolderIsInstalledUpdatedRepairedAndRolle
     EXPECT_EQ(installer_->RepairAsync(client_, {}, {}), std::vector<std::string>{"assets"});
     EXPECT_EQ(Files(), updated);
     EXPECT_EQ(installer_->Rollback(client_), kV1);
-    EXPECT_EQ(Files(), (std::map<std::string, std::string>{
-                           {"assets", "-> " + v1}, {v1, "<folder>"}, {v1 + "/a.txt", kV1},
-                           {v2, "<folder>"}}));
+    EXPECT_EQ(
+        Files(),
+        (std::map<std::string, std::string>{
+            {"assets", "-> " + v1}, {v1, "<folder>"}, {v1 + "/a.txt", kV1}, {v2, "<folder>"}}));
 }
 
 // The install folder, or the client folder in it, may be a link as a whole:
