@@ -9,6 +9,7 @@
 #include "app/Headless.h"
 #include "support/ChildProcess.h"
 #include "support/ConsoleFixture.h"
+#include "support/FolderLinks.h"
 #include "support/FolderSnapshot.h"
 #include "support/ProcessProbe.h"
 #include "support/ProgramReport.h"
@@ -305,6 +306,43 @@ TEST_F(ConsoleUpdateTest, AFolderLockedByAnotherLauncherIsRefusedWithTwo) {
     EXPECT_EQ(result.ExitCode, 2);
     EXPECT_EQ(Events(result.Output),
               Lines{"update refused: " + client_ + ": another launcher is updating this folder"});
+}
+
+// The player moved the client's data to another disk and left a link: the
+// check, the update and a repair are refused alike, before any download, and
+// nothing changes on either side.
+TEST_F(ConsoleUpdateTest, AFolderLinkedToAnotherDiskIsRefusedWithTwo) {
+    InstallFirst();
+    Publish(2);
+    const std::string disk = temp_ / "other disk";
+    FileSystem::CreateDirectories(disk);
+    FileSystem::Move(client_ + "/data", disk + "/data", false);
+    if (const auto reason = test::FolderLinks::Make(disk + "/data", client_ + "/data")) {
+        GTEST_SKIP() << *reason;
+    }
+    const auto client = test::Snapshot(client_);
+    const auto moved = test::Snapshot(disk);
+    const std::string refused = "update refused: " + FileSystem::Join(client_, "data") +
+                                " is a link, which the installer never changes files through: "
+                                "replace it with what it leads to, or link the whole install "
+                                "folder instead";
+    const struct {
+        std::vector<std::string> args;
+        Lines events;
+    } cases[] = {
+        {{"--check"}, {kDelta2, refused}},
+        {{}, {kDelta2, refused}},
+        {{"--repair"}, {refused}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.args.empty() ? "an update" : row.args.front());
+        const test::LauncherResult result = Run(row.args);
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(Events(result.Output), row.events);
+        EXPECT_EQ(test::Snapshot(client_), client);
+        EXPECT_EQ(test::Snapshot(disk), moved);
+    }
+    EXPECT_TRUE(server_->RequestsFor(ObjectOf(kV2, "data/notes.txt")).empty());
 }
 
 TEST_F(ConsoleUpdateTest, TheLaunchersOwnVariablesDoNotReachTheClient) {

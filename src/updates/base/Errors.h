@@ -18,7 +18,8 @@ public:
 };
 
 // An update the engine will not do: unsigned channel file, lower serial,
-// git checkout, another platform, a folder held by another launcher.
+// git checkout, another platform, a folder held by another launcher, a link
+// inside the client folder that no release made.
 class UpdateRefusedException : public Error {
 public:
     using Error::Error;

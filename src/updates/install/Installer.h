@@ -188,8 +188,9 @@ public:
     // "win-x64" every link of the release must already be in place; on other
     // platforms links are made by "link" steps. Throws InvalidOperationError
     // "<path> is not downloaded; download before applying" (the first such
-    // path in ordinal order) and UpdateRefusedException "<path>: symbolic
-    // links are not installed on Windows", both before anything changes;
+    // path in ordinal order), UpdateRefusedException "<path>: symbolic
+    // links are not installed on Windows" and ForeignLinks::Refuse's refusal
+    // of a link made since the check, all before anything changes;
     // Run's AccessDeniedError before the journal is written; afterwards
     // Execute's errors and the file system's, leaving the journal for
     // Recover.
@@ -211,8 +212,9 @@ public:
     // the version now installed. Throws the git
     // checkout and lock refusals, InvalidOperationError "<folder>: nothing is
     // installed" and "<folder>: no backup of the release before <version>"
-    // (also for a Previous that is no release version), and what Recover,
-    // ReadInstalled and Run throw.
+    // (also for a Previous that is no release version), ForeignLinks::Refuse's
+    // refusal of a link on the way to a file of either release (before
+    // anything changes), and what Recover, ReadInstalled and Run throw.
     std::string Rollback(const std::string& folder);
 
     // Writes `journal` durably to journal.json (after flushing what its steps
@@ -276,7 +278,9 @@ public:
     // written. `progress` (may be empty) gets the check's Checking samples,
     // then the fetch's Downloading ones. Throws the git checkout and lock
     // refusals, InvalidOperationError "<folder>: nothing is installed",
-    // FilesInUseException (nothing fetched or changed), the fetch's errors
+    // ForeignLinks::Refuse's refusal of a link on the way to an installed
+    // file (before any file is read), FilesInUseException (nothing fetched
+    // or changed), the fetch's errors
     // (the client folder unchanged, the staging folder left), Run's errors
     // (after its journal is written, the journal left for Recover), and
     // OperationCancelledError.
@@ -329,7 +333,9 @@ public:
     // file, a folder of another platform ("<folder> holds a <platform> client,
     // not <platform>"), a lower serial ("the channel's serial <n> is lower than
     // the installed <m>: an old channel file") and a release without a build
-    // for the platform ("release <version> has no <platform> build");
+    // for the platform ("release <version> has no <platform> build"), and,
+    // for a plan that would change the folder, ForeignLinks::Refuse's refusal
+    // of a link on the way to a file of the release or of the installed one;
     // InvalidDataError for bad release data, manifests or state files; the
     // source's and the file system's errors; OperationCancelledError.
     UpdatePlan CheckAsync(const std::string& folder, const std::stop_token& cancel);

@@ -3,6 +3,7 @@
 
 #include "updates/base/DateTimeOffset.h"
 #include "updates/base/Errors.h"
+#include "updates/install/ForeignLinks.h"
 #include "updates/install/Installer.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/trust/PathRules.h"
@@ -59,6 +60,9 @@ bool Installer::WindowsRules() const noexcept {
 }
 
 InstallReport Installer::Apply(const std::string& folder, const UpdatePlan& plan) {
+    // A link may have been made since the check.
+    ForeignLinks::Refuse(folder, {&plan.Files, plan.Installed ? &*plan.Installed->Files : nullptr},
+                         WindowsRules());
     const std::string& version = plan.Channel.Version;
     const std::string staged =
         FileSystem::Join(FileSystem::Join(StagingRoot(folder), version), "files");

@@ -5,6 +5,7 @@
 
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
+#include "updates/install/ForeignLinks.h"
 #include "updates/install/Installer.h"
 #include "updates/install/JournalPaths.h"
 #include "updates/platform/FileSystem.h"
@@ -86,6 +87,7 @@ std::vector<std::string> Installer::RepairAsync(const std::string& folder,
     if (!installed) {
         throw InvalidOperationError(folder + ": nothing is installed");
     }
+    ForeignLinks::Refuse(folder, {&*installed->Files}, WindowsRules());
     const std::map<std::string, FileEntry> broken =
         CheckFilesAsync(folder, *installed, progress, cancel);
     const auto wrong_links = WrongLinks(folder, *installed->Files);

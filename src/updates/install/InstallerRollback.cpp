@@ -6,6 +6,7 @@
 #include "updates/format/FormatJson.h"
 #include "updates/format/ReleaseVersion.h"
 #include "updates/install/FolderLock.h"
+#include "updates/install/ForeignLinks.h"
 #include "updates/install/Installer.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/trust/PathRules.h"
@@ -70,6 +71,7 @@ std::string Installer::Rollback(const std::string& folder) {
     if (!restored) {
         throw no_backup();
     }
+    ForeignLinks::Refuse(folder, {&*current->Files, &*restored->Files}, WindowsRules());
     const std::string aside =
         FileSystem::Join(StagingRoot(folder), "rolled-back-" + current->Version);
     std::vector<JournalStep> steps = RollbackSteps(*current->Files, *restored->Files, source);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "InstallerFixture.h"
 #include "support/FileText.h"
+#include "support/FolderLinks.h"
 #include "support/FolderSnapshot.h"
 #include "support/SymbolicLinks.h"
 #include "updates/format/FormatJson.h"
@@ -152,9 +154,22 @@ protected:
         return Installer::StagingRoot(client_) + "/" + version + "/files/" + path;
     }
 
-    UpdatePlan plan_;  // the last one Update applied
+    // Moves a new install folder `name` of the temporary folder whole to
+    // another disk, as a player does to make room: the install folder, or
+    // with `client_linked` its client folder, becomes a link (a junction on
+    // Windows) to an empty folder there. Returns why this system makes no
+    // such link, for a skip.
+    std::optional<std::string> MoveWhole(const std::string& name, bool client_linked) const {
+        const std::string disk = temp_ / (name + " on another disk");
+        const std::string root = temp_ / name;
+        FileSystem::CreateDirectories(disk);
+        if (client_linked) {
+            FileSystem::CreateDirectories(root);
+        }
+        return FolderLinks::Make(disk, client_linked ? root + "/client" : root);
+    }
 
-private:
+    // The files of `folder`: everything but ".aw".
     static std::map<std::string, std::string> WithoutState(const std::string& folder) {
         auto files = Snapshot(folder);
         std::erase_if(files, [](const auto& item) {
@@ -162,6 +177,8 @@ private:
         });
         return files;
     }
+
+    UpdatePlan plan_;  // the last one Update applied
 };
 
 }  // namespace aw::test

@@ -86,6 +86,26 @@ TEST_F(JournalFoldersTest, TheEnginesOwnJournalIsFinished) {
     EXPECT_FALSE(FileSystem::EntryExists(Installer::JournalPath(client_)));
 }
 
+// The install folder, or the client folder in it, may be a link as a whole:
+// only links below the client folder are on the way to its own folders.
+TEST_F(JournalFoldersTest, TheEnginesOwnJournalIsFinishedInALinkedInstallOrClientFolder) {
+    for (const bool client_linked : {false, true}) {
+        SCOPED_TRACE(client_linked ? "the client folder linked" : "the install folder linked");
+        const std::string name = client_linked ? "client linked" : "install linked";
+        if (const auto reason = MoveWhole(name, client_linked)) {
+            GTEST_SKIP() << *reason;
+        }
+        const std::string folder = temp_ / (name + "/client");
+        Plant(folder, Prepare(folder));
+
+        EXPECT_TRUE(installer_->Recover(folder));
+
+        EXPECT_EQ(Text(folder + "/a.txt"), "new");
+        EXPECT_EQ(Text(BackupOf(folder) + "/a.txt"), "installed");
+        EXPECT_FALSE(FileSystem::EntryExists(Installer::JournalPath(folder)));
+    }
+}
+
 // What a planted journal changes; gives the reason the refusal names after
 // the journal's path.
 struct PlantedCase {

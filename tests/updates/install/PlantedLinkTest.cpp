@@ -127,9 +127,6 @@ public:
         Download(plan_);
         Apply();
     }
-    void Repair() {
-        EXPECT_EQ(installer_->RepairAsync(client_, {}, {}), std::vector<std::string>{"data/a.txt"});
-    }
 
     std::string InstalledFile() const { return Installer::InstalledPath(client_); }
     std::string BackupCopyFile() const { return Backup(kV1) + "/installed.json"; }
@@ -142,12 +139,7 @@ public:
         ReadyForRelease2(true);
         return StagedNew();
     }
-    std::string InstalledA() {
-        UpdateThrough(1);
-        return client_ + "/data/a.txt";
-    }
     std::string ClientNew() const { return client_ + "/data/new.txt"; }
-    std::string ClientA() const { return client_ + "/data/a.txt"; }
 
 protected:
     // Plants the link at `path`; a link to a file leads to one byte, short
@@ -238,7 +230,6 @@ const Writer kCheckers[] = {
      &PlantedLinks::ClientNew},
     {"StagedAtDownload", &PlantedLinks::DownloadedNew, &PlantedLinks::DownloadAndApply,
      &PlantedLinks::ClientNew},
-    {"InstalledAtRepair", &PlantedLinks::InstalledA, &PlantedLinks::Repair, &PlantedLinks::ClientA},
 };
 
 TEST_P(PlantedCopyTest, ALinkWithTheRightContentIsReplacedByARealFile) {
