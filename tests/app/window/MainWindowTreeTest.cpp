@@ -14,6 +14,7 @@
 #include "app/window/BackgroundPicture.h"
 #include "app/window/ElidedLabel.h"
 #include "app/window/WrappedText.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
 
@@ -230,6 +231,8 @@ TEST_F(WindowTest, ALongSettingsErrorBreaksInsideTheCard) {
     LauncherOptions options;
     options.SettingsFolder =
         blocker + "/AshfenWardenSettingsForTheFenlandLibraryReadingRoomComputers0123456789";
+    // The folder is judged by this system's rules: a Windows path is full.
+    backend_.UsePlatform(std::string(BuildSettings::Platform));
     LauncherViewModel model(backend_, dispatcher_, options);
     MainWindow window(model);
     window.show();
@@ -242,7 +245,8 @@ TEST_F(WindowTest, ALongSettingsErrorBreaksInsideTheCard) {
     QTest::mouseClick(&Find<QPushButton>(window, QStringLiteral("Save")), Qt::LeftButton);
     Settle();
     ASSERT_TRUE(model.SettingsError());
-    EXPECT_TRUE(model.SettingsError()->starts_with("Could not save the settings: "));
+    EXPECT_TRUE(model.SettingsError()->starts_with("Could not save the settings: "))
+        << *model.SettingsError();
     EXPECT_TRUE(Find<QWidget>(window, QStringLiteral("settingsError")).isVisible());
     ExpectEveryTextInside(window);
     Shot(window, "window-settings-long-error");
