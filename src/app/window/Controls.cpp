@@ -14,12 +14,6 @@ QLabel* Label(const QString& text, const QStringList& classes) {
     return label;
 }
 
-QLabel* WrappedLabel(const QStringList& classes) {
-    QLabel* label = Label(QString(), classes);
-    label->setWordWrap(true);
-    return label;
-}
-
 QPushButton* Button(const QString& text, const QStringList& classes) {
     auto* button = new QPushButton(text);
     StyleClass::Add(*button, QStringList{QStringLiteral("wb")} + classes);
@@ -55,29 +49,6 @@ QWidget* WithMargins(QWidget* child, QMargins margins) {
     QWidget* wrapper = Column(QString(), margins, 0);
     LayoutOf(*wrapper).addWidget(child);
     return wrapper;
-}
-
-SpacedText::SpacedText(int line_height, const QStringList& classes) : line_height_(line_height) {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    StyleClass::Add(*this, classes);
-}
-
-void SpacedText::setText(const QString& text) {
-    text_ = text;
-    if (text.isEmpty()) {
-        // Empty, it is plain text: Qt's rich text (its HTML reader and its
-        // document layout) need not be ready for the window's first frame.
-        setTextFormat(Qt::PlainText);
-        QLabel::setText(QString());
-        return;
-    }
-    QString html = text.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    setTextFormat(Qt::RichText);
-    QLabel::setText(
-        QStringLiteral("<div style=\"line-height:%1px\">%2</div>").arg(line_height_).arg(html));
 }
 
 }  // namespace aw::Controls

@@ -15,9 +15,6 @@ namespace aw::Controls {
 // A text block with the style classes `classes`.
 QLabel* Label(const QString& text, const QStringList& classes = {});
 
-// A text block that wraps its lines.
-QLabel* WrappedLabel(const QStringList& classes = {});
-
 // A bevel button ("wb") with `classes` besides.
 QPushButton* Button(const QString& text, const QStringList& classes = {});
 
@@ -31,23 +28,5 @@ QBoxLayout& LayoutOf(QWidget& widget);
 
 // Wraps `child` in a plain widget that keeps `margins` around it.
 QWidget* WithMargins(QWidget* child, QMargins margins);
-
-// Wrapping text whose lines lie `line_height` pixels apart, more than the
-// font's own spacing. A style sheet has no line height, so the text is shown
-// as rich text with one (an empty one as plain text); text() and setText()
-// take plain text.
-class SpacedText final : public QLabel {
-    Q_OBJECT
-
-public:
-    SpacedText(int line_height, const QStringList& classes = {});
-
-    const QString& text() const noexcept { return text_; }
-    void setText(const QString& text);
-
-private:
-    int line_height_;
-    QString text_;
-};
 
 }  // namespace aw::Controls

@@ -8,10 +8,13 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 
 #include "app/window/BackgroundPicture.h"
 #include "app/window/BoundMembers.h"
 #include "app/window/Controls.h"
+#include "app/window/ScreenFit.h"
 
 namespace aw {
 
@@ -49,10 +52,6 @@ MainWindow::MainWindow(LauncherViewModel& model)
 
     play_ = findChild<QPushButton*>(QStringLiteral("Play"));
     browse_ = findChild<QPushButton*>(QStringLiteral("Browse"));
-
-    if (const QScreen* shown_on = screen()) {
-        move(shown_on->availableGeometry().center() - rect().center());
-    }
 
     timer_.setParent(this);
     timer_.setObjectName(QStringLiteral("tick"));
@@ -137,6 +136,32 @@ bool MainWindow::event(QEvent* event) {
         return true;
     }
     return QWidget::event(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        FitToScreen();
+    }
+}
+
+void MainWindow::FitToScreen() {
+    const QScreen* opening_on = screen();
+    if (opening_on == nullptr) {
+        return;
+    }
+    // The system's window exists by now but is not on the screen yet; where
+    // the platform knows the frame it will draw around it (Windows does, an
+    // X window manager only once the window is mapped), the frame must fit
+    // too.
+    const QWindow* system_window = windowHandle();
+    const ScreenFit::Fitted fitted =
+        ScreenFit::Fit(opening_on->availableGeometry(),
+                       system_window != nullptr ? system_window->frameMargins() : QMargins(),
+                       size(), minimumSize(), layout()->totalMinimumSize());
+    setMinimumSize(fitted.Minimum);
+    setGeometry(fitted.Geometry);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {

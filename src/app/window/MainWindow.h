@@ -20,9 +20,10 @@ namespace aw {
 // The launcher's only window. It shows the view model and holds no launcher
 // logic: every text, every enabled or visible state and every button's action
 // comes from a bound view-model member. Beyond its layout it runs a 200 ms
-// timer that calls Tick at low priority, starts StartAsync when it opens,
-// calls Close when it closes, and lets the player pick the install folder.
-// Its look comes from the Stone sheet.
+// timer that calls Tick at low priority, opens wholly on its screen (smaller
+// than its size where the screen is), starts StartAsync when it opens, calls
+// Close when it closes, and lets the player pick the install folder. Its look
+// comes from the Stone sheet.
 class MainWindow final : public QWidget {
     Q_OBJECT
 
@@ -49,11 +50,14 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Opens the window wholly on its screen, at its size where that fits.
+    void FitToScreen();
     void Opened();
     void OnBrowse();
 
@@ -85,6 +89,7 @@ private:
     FolderPicker picker_;
     QPushButton* play_ = nullptr;
     QPushButton* browse_ = nullptr;
+    bool placed_ = false;
     bool opened_ = false;
     bool closed_ = false;
 };

@@ -15,6 +15,7 @@
 #include "app/window/Stone.h"
 #include "app/window/StyleClass.h"
 #include "app/window/WrapLayout.h"
+#include "app/window/WrappedText.h"
 
 namespace aw {
 
@@ -77,12 +78,12 @@ QWidget* MainWindow::BuildMainPanel() {
 
 QWidget* MainWindow::BuildStatus() {
     QWidget* group = Controls::Column(QStringLiteral("statusGroup"), {}, 3);
-    QLabel* status = Controls::WrappedLabel({QStringLiteral("status")});
+    auto* status = new WrappedText({QStringLiteral("status")});
     status->setObjectName(QStringLiteral("status"));
     binder_.Class(*status, QStringLiteral("warn"), BoundMembers::IsWarn);
     binder_.Class(*status, QStringLiteral("bad"), BoundMembers::IsBad);
     binder_.Text(*status, BoundMembers::Status);
-    QLabel* detail = Controls::WrappedLabel({kDim});
+    auto* detail = new WrappedText({kDim});
     detail->setObjectName(QStringLiteral("detail"));
     // Keeps its place when the detail is empty.
     detail->setMinimumHeight(15);
@@ -134,7 +135,7 @@ QWidget* MainWindow::BuildQuestion() {
     // The border's pixel and the padding 9, 8, 9, 8 inside it.
     column->setContentsMargins(10, 9, 10, 9);
     column->setSpacing(8);
-    auto* text = new Controls::SpacedText(kLineHeight);
+    auto* text = new WrappedText({}, kLineHeight);
     text->setObjectName(QStringLiteral("questionText"));
     binder_.Bind(BoundMembers::Prompt, [text](const std::optional<aw::Prompt>& prompt) {
         text->setText(prompt ? QString::fromStdString(prompt->Text) : QString());
@@ -196,7 +197,7 @@ QWidget* MainWindow::BuildNotes() {
     title->setFont(bold);
     title->setContentsMargins(0, 0, 0, 3);
     binder_.Text(*title, BoundMembers::NewsTitle);
-    auto* text = new Controls::SpacedText(kLineHeight, {kDim});
+    auto* text = new WrappedText({kDim}, kLineHeight);
     text->setObjectName(QStringLiteral("notesText"));
     binder_.Text(*text, BoundMembers::NewsText);
     auto* scroll = new QScrollArea;
@@ -221,10 +222,10 @@ QWidget* MainWindow::BuildSettingsPanel() {
     QLabel* heading = Controls::Label(QStringLiteral("Settings"), {QStringLiteral("status")});
     QLabel* folder_label = Controls::Label(QStringLiteral("Install folder"));
     folder_label->setContentsMargins(0, 6, 0, 0);
-    QLabel* explanation = Controls::WrappedLabel({kDim});
+    auto* explanation = new WrappedText({kDim});
     explanation->setText(QStringLiteral(
         "The client is installed in its client folder. A new folder starts with a fresh install."));
-    QLabel* error = Controls::WrappedLabel();
+    auto* error = new WrappedText;
     error->setObjectName(QStringLiteral("settingsError"));
     binder_.Bind(BoundMembers::SettingsError, [error](const std::optional<std::string>& text) {
         error->setText(text ? QString::fromStdString(*text) : QString());

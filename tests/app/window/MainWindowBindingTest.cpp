@@ -13,6 +13,7 @@
 #include "app/window/ElidedLabel.h"
 #include "app/window/Stone.h"
 #include "app/window/StoneBehaviour.h"
+#include "app/window/WrappedText.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw::test::window {
@@ -40,7 +41,7 @@ TEST_F(WindowTest, TextsFollowTheViewModel) {
     EXPECT_EQ(Get<QLabel>("status").text(), "Update failed");
     EXPECT_EQ(Get<QLabel>("detail").text(), "the disk is full");
     EXPECT_EQ(Get<QLabel>("newsTitle").text(), "What's new in 2025.6.2.1");
-    EXPECT_EQ(Get<Controls::SpacedText>("notesText").text(), "Release 2025.6.2.1.");
+    EXPECT_EQ(Get<WrappedText>("notesText").text(), "Release 2025.6.2.1.");
 }
 
 // Notes taller than their box scroll downwards; lines wrap at the box's
@@ -208,7 +209,7 @@ TEST_F(WindowTest, EnterPlaysOnlyWhilePlayIsAllowed) {
 TEST_F(WindowTest, WithoutAQuestionTheBoxIsHiddenAndEmpty) {
     Open();
     EXPECT_FALSE(Get<QWidget>("question").isVisible());
-    EXPECT_EQ(Get<Controls::SpacedText>("questionText").text(), "");
+    EXPECT_EQ(Get<WrappedText>("questionText").text(), "");
     EXPECT_TRUE(Get<QWidget>("answers").findChildren<QPushButton*>().isEmpty());
     EXPECT_FALSE(HasClass(Get<QWidget>("question"), "bad"));
 }
@@ -223,7 +224,7 @@ TEST_F(WindowTest, AQuestionShowsItsTextToneAndAnswers) {
     EXPECT_TRUE(box.isVisible());
     EXPECT_TRUE(HasClass(box, "alert"));
     EXPECT_TRUE(HasClass(box, "bad"));
-    EXPECT_EQ(Get<Controls::SpacedText>("questionText").text(),
+    EXPECT_EQ(Get<WrappedText>("questionText").text(),
               "Ashfen Warden closed unexpectedly.");
     QPushButton& rollback = Get<QPushButton>("answer-rollback");
     QPushButton& retry = Get<QPushButton>("answer-retry");

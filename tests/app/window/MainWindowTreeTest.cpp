@@ -1,15 +1,22 @@
 // The window's control tree and its geometry.
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "WindowFixture.h"
 #include "app/window/BackgroundPicture.h"
+#include "app/window/ElidedLabel.h"
+#include "app/window/WrappedText.h"
+#include "updates/base/BuildSettings.h"
+#include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw::test::window {
 namespace {
@@ -43,22 +50,21 @@ TEST_F(WindowTest, BuildingTheWindowOpensNoWindow) {
     EXPECT_EQ(shown.Names, std::vector<std::string>());
 }
 
+// The test platform's screen, 800 by 800, is narrower than the window's 880:
+// the window opens as wide as fits with the platform's frame of 2 pixels, at
+// its own height, centred; its minimum, which fits, stays.
 TEST_F(WindowTest, OpensWithItsTitleIconAndSizes) {
     Open();
     EXPECT_EQ(window_.windowTitle(), "Ashfen Warden");
     EXPECT_FALSE(window_.windowIcon().isNull());
-    EXPECT_EQ(window_.size(), QSize(880, 500));
-    const QPoint centre = window_.screen()->availableGeometry().center();
-    // Centred on the screen, give or take the offscreen platform's window
-    // frame of 2 pixels, which it keeps on a screen narrower than the window.
-    const QPoint off = window_.geometry().center() - centre;
-    EXPECT_LE(std::abs(off.x()), 2);
-    EXPECT_LE(std::abs(off.y()), 2);
+    ASSERT_EQ(window_.screen()->availableGeometry(), QRect(0, 0, 800, 800));
+    EXPECT_EQ(window_.frameGeometry(), QRect(0, 148, 800, 504));
+    EXPECT_EQ(window_.size(), QSize(796, 500));
     EXPECT_EQ(window_.minimumSize(), QSize(720, 440));
     EXPECT_EQ(window_.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    Shot(window_, "window-ready");
     window_.resize(500, 300);
     EXPECT_EQ(window_.size(), QSize(720, 440));
-    Shot(window_, "window-ready");
 }
 
 // The card is 420 wide, 14 from the body's left, top and the bar, whatever
@@ -141,6 +147,111 @@ TEST_F(WindowTest, AtTheSmallestSizeTheNotesGiveWayToTheQuestion) {
     }
     EXPECT_GE(Get<QWidget>("notes").mapTo(&card, QPoint(0, 0)).y(), box_area.bottom());
     Shot(window_, "window-smallest-failed");
+}
+
+// Every label shown in `window` draws its text within its own width, has
+// the height of all its lines, and lies within the card (outside the card,
+// within the window).
+void ExpectEveryTextInside(const QWidget& window) {
+    const QWidget& card = Find<QWidget>(window, QStringLiteral("card"));
+    for (const QWidget* label : window.findChildren<QWidget*>()) {
+        if (!label->isVisible()) {
+            continue;
+        }
+        const QFontMetrics metrics = label->fontMetrics();
+        int widest = 0;
+        if (const auto* wrapped = qobject_cast<const WrappedText*>(label)) {
+            for (const QString& line : wrapped->ShownLines()) {
+                widest = std::max(widest, metrics.horizontalAdvance(line.trimmed()));
+            }
+            EXPECT_GE(label->height(), wrapped->heightForWidth(label->width()));
+        } else if (const auto* plain = qobject_cast<const QLabel*>(label)) {
+            widest = metrics.horizontalAdvance(plain->text());
+        } else if (const auto* elided = qobject_cast<const ElidedLabel*>(label)) {
+            widest = metrics.horizontalAdvance(elided->shownText());
+        } else {
+            continue;
+        }
+        const std::string name = label->objectName().toStdString();
+        EXPECT_LE(widest, label->contentsRect().width()) << name;
+        const QWidget& panel = card.isAncestorOf(label) ? card : window;
+        EXPECT_TRUE(panel.rect().contains(QRect(label->mapTo(&panel, QPoint()), label->size())))
+            << name;
+    }
+}
+
+// An error with a word longer than a line, such as a 64-character digest in
+// an address, at the smallest size: the detail, and the question that
+// repeats the status and the detail to offer another try, break inside the
+// card, and so do release notes with a long address.
+TEST_F(WindowTest, ALongUnbrokenErrorBreaksInsideTheCard) {
+    const std::string digest = "0b2f9907efba5028d3c1a5b4e6f7081923a4b5c6d7e8f90123456789abcdef01";
+    backend_.Checks = {[this] {
+        UpdatePlan plan = Update();
+        plan.Installed.reset();
+        return plan;
+    }};
+    backend_.Download = [&digest] {
+        throw HttpRequestError("GET packs/" + digest +
+                               ": Failed to connect to updates.ashfenwarden.example port 443 "
+                               "after 21045 ms: Could not connect to server; tried "
+                               "203.0.113.17, 203.0.113.18 and 2001:db8::17 through the proxy "
+                               "proxy.fenland-library.example:3128");
+    };
+    Open();
+    window_.resize(720, 440);
+    Settle();
+    ASSERT_EQ(model_.Status(), "Could not reach the update server");
+    ASSERT_TRUE(model_.Detail().starts_with("GET packs/" + digest));
+    ASSERT_TRUE(model_.Prompt());
+    EXPECT_EQ(Get<QLabel>("detail").text().toStdString(), model_.Detail());
+    EXPECT_EQ(Get<QLabel>("questionText").text().toStdString(),
+              "Could not reach the update server: " + model_.Detail());
+    ExpectEveryTextInside(window_);
+    Shot(window_, "window-smallest-unreachable");
+
+    backend_.Notes = "## The warden arrives\n- The full notes: https://ashfen.example/notes/" +
+                     digest + digest + "\n- The reeds grow taller\n";
+    ChannelFile channel;
+    channel.Version = kV2;
+    model_.Observe(model_.LoadNotesAsync(kV2, false, channel));
+    dispatcher_.RunUntilIdle();
+    model_.Choose("dismissed");
+    window_.resize(880, 500);
+    Settle();
+    ASSERT_TRUE(Get<QLabel>("notesText").text().contains(QString::fromStdString(digest)));
+    ExpectEveryTextInside(window_);
+    Shot(window_, "window-long-address-in-notes");
+}
+
+// A settings error that names a long path breaks inside the card.
+TEST_F(WindowTest, ALongSettingsErrorBreaksInsideTheCard) {
+    const std::string blocker = temp_ / "settings";
+    FileSystem::WriteAllBytes(blocker, {});
+    LauncherOptions options;
+    options.SettingsFolder =
+        blocker + "/AshfenWardenSettingsForTheFenlandLibraryReadingRoomComputers0123456789";
+    // The folder is judged by this system's rules: a Windows path is full.
+    backend_.UsePlatform(std::string(BuildSettings::Platform));
+    LauncherViewModel model(backend_, dispatcher_, options);
+    MainWindow window(model);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] {
+        dispatcher_.RunUntilIdle();
+        return model.Status() != "Starting";
+    }));
+    window.resize(720, 440);
+    QTest::mouseClick(&Find<QPushButton>(window, QStringLiteral("Settings")), Qt::LeftButton);
+    QTest::mouseClick(&Find<QPushButton>(window, QStringLiteral("Save")), Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(model.SettingsError());
+    EXPECT_TRUE(model.SettingsError()->starts_with("Could not save the settings: "))
+        << *model.SettingsError();
+    EXPECT_TRUE(Find<QWidget>(window, QStringLiteral("settingsError")).isVisible());
+    ExpectEveryTextInside(window);
+    Shot(window, "window-settings-long-error");
+    window.close();
+    dispatcher_.RunUntilIdle();
 }
 
 // While files are checked, the progress and the question to stop show

@@ -3,21 +3,25 @@
 // and ends with 0 when Ctrl+C closes the window; the view model's lines reach
 // standard error only with AW_LAUNCHER_LOG; a bad --url or --root is told to
 // the player in a message box and ends with 1; a start without arguments opens
-// the window too.
+// the window too; on a small screen at a high scale the window opens wholly on
+// the screen.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 
 #include <signal.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "WindowTesting.h"
+#include "XDisplay.h"
 #include "app/window/Stone.h"
 #include "support/ChildProcess.h"
 #include "support/FakeUpdateServer.h"
@@ -27,6 +31,7 @@
 #include "support/ReleaseBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
+#include "support/XvfbServer.h"
 #include "updates/install/Installer.h"
 #include "updates/platform/FileSystem.h"
 
@@ -205,11 +210,54 @@ TEST_F(LauncherWindowTest, ABadUrlOrRootIsToldToThePlayerAndEndsWithOne) {
             return !Bounds(screen, box_background).isEmpty();
         });
         EXPECT_EQ(ended.ExitCode, 1);
-        EXPECT_EQ(ended.Error,
-                  (std::vector<std::string>{kStartLine, row.Reason}));
+        EXPECT_EQ(ended.Error, (std::vector<std::string>{kStartLine, row.Reason}));
         window::Keep(screen.copy(Bounds(screen, box_background)), row.Shot);
     }
     EXPECT_FALSE(FileSystem::DirectoryExists(temp_ / "root"));
+}
+
+// On a screen of its own at a scale, the window opens wholly on the screen:
+// at its own size (880 by 500) where that fits, otherwise as wide as the
+// screen, centred. Sizes here are the screen's own pixels: 1280 by 800 at
+// 150 % is 853 by 533 for the window, narrower than its 880.
+TEST_F(LauncherWindowTest, OpensWhollyOnItsScreenAtAnyScale) {
+    const std::vector<std::string> args = WindowStart(temp_ / "root");
+    struct Row {
+        QSize Screen;
+        std::string Scale;
+        QSize Window;
+        std::string Shot;
+    };
+    for (const Row& row : {Row{{1280, 800}, "1", {880, 500}, "launcher-1280x800-at-100"},
+                           Row{{1280, 800}, "1.5", {1280, 750}, "launcher-1280x800-at-150"},
+                           Row{{1366, 768}, "1.25", {1100, 625}, "launcher-1366x768-at-125"}}) {
+        SCOPED_TRACE(row.Shot);
+        const XvfbServer display(row.Screen.width(), row.Screen.height());
+        const window::XDisplay screen(display.Display());
+        QRect window;
+        QImage shown;
+        QImage last;
+        // Painted once two looks a moment apart agree.
+        const auto painted = [&] {
+            QTest::qWait(200);
+            const std::vector<QRect> windows = screen.TopLevelWindows();
+            last = std::exchange(shown, screen.Grab());
+            window = windows.size() == 1 ? windows.front() : QRect();
+            return !window.isEmpty() && shown == last;
+        };
+        const Ended ended = RunUntilLogged(
+            launcher_, args, "[Ready] ",
+            {{"DISPLAY", display.Display()}, {"QT_SCALE_FACTOR", row.Scale}}, painted);
+        EXPECT_EQ(ended.ExitCode, 0);
+        window::Keep(shown, row.Shot);
+        EXPECT_TRUE(QRect(QPoint(0, 0), row.Screen).contains(window))
+            << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+        // Sizes at a scale may round by a pixel.
+        EXPECT_NEAR(window.width(), row.Window.width(), 1);
+        EXPECT_NEAR(window.height(), row.Window.height(), 1);
+        EXPECT_NEAR(window.left(), row.Screen.width() - 1 - window.right(), 2);
+        EXPECT_NEAR(window.top(), row.Screen.height() - 1 - window.bottom(), 2);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <string>
+#include <vector>
+
+struct xcb_connection_t;
+struct xcb_screen_t;
+
+namespace aw::test::window {
+
+// A connection of its own to an X display, to look at what other programs
+// show there: their windows' places and the screen's pixels, in the screen's
+// own pixels whatever scale the programs draw at.
+class XDisplay {
+public:
+    // Connects to the display named `name` (":12"). Throws
+    // std::runtime_error when it cannot.
+    explicit XDisplay(const std::string& name);
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // The client areas of the windows shown right on the screen's root: the
+    // programs' top-level windows, as no window manager runs here.
+    std::vector<QRect> TopLevelWindows() const;
+
+    // The whole screen as it shows now.
+    QImage Grab() const;
+
+private:
+    xcb_connection_t* connection_;
+    xcb_screen_t* screen_ = nullptr;
+};
+
+}  // namespace aw::test::window
