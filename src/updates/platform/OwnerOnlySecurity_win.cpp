@@ -1,6 +1,5 @@
 #include "updates/platform/OwnerOnlySecurity.h"
 
-#include <aclapi.h>
 #include <windows.h>
 
 #include <array>
@@ -79,12 +78,10 @@ void* OwnerOnlySecurity::Attributes() const noexcept {
     return &parts_->attributes;
 }
 
+// The descriptor carries the protection with the list (SE_DACL_PROTECTED).
 void OwnerOnlySecurity::ApplyTo(void* handle, std::string_view what) const {
-    const DWORD result = ::SetSecurityInfo(
-        handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-        nullptr, nullptr, parts_->List(), nullptr);
-    if (result != ERROR_SUCCESS) {
-        WindowsError::Throw(result, what);
+    if (!::SetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, &parts_->descriptor)) {
+        WindowsError::ThrowLast(what);
     }
 }
 

@@ -1,6 +1,7 @@
+#include <windows.h>
+
 #include <aclapi.h>
 #include <sddl.h>
-#include <windows.h>
 #include <winioctl.h>
 
 #include <gtest/gtest.h>
@@ -328,7 +329,8 @@ TEST_F(FileSystemTest, ListedNamesNameExactlyTheirEntries) {
         EXPECT_EQ(test::ReadText(FileSystem::ListedPath(temp_.Path(), name)), name) << name;
     }
     // Paths in messages stay as the launcher joins them wherever they can.
-    EXPECT_EQ(FileSystem::ListedPath(temp_.Path(), "plain.txt"), temp_ / "plain.txt");
+    EXPECT_EQ(FileSystem::ListedPath(temp_.Path(), "plain.txt"),
+              FileSystem::Join(temp_.Path(), "plain.txt"));
     EXPECT_EQ(FileSystem::ListedPath("C:/games/", "x"), "C:/games/x");
 }
 
@@ -343,9 +345,10 @@ TEST_F(FileSystemTest, RemovingAFolderWhoseNameEndsInASpaceLeavesTheOneWithout) 
         Write(FileSystem::Join(spaced, "other.dat"), "spaced");
         return spaced;
     };
+    const std::string spaced = make_spaced();
     ASSERT_EQ(Sorted(FileSystem::ListDirectories(parent)), (Names{"x", "x "}));
 
-    FileSystem::RemoveTree(make_spaced());
+    FileSystem::RemoveTree(spaced);
     EXPECT_EQ(FileSystem::ListDirectories(parent), Names{"x"});
     EXPECT_EQ(FileSystem::ListEntries(real), Names{"important.dat"});
     EXPECT_EQ(test::ReadText(FileSystem::Join(real, "important.dat")), "kept");
