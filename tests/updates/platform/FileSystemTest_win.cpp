@@ -14,6 +14,7 @@
 
 #include "support/ExpectThrows.h"
 #include "support/FileText.h"
+#include "support/HeldFile.h"
 #include "support/TempDir.h"
 #include "support/Throws.h"
 #include "updates/base/Bytes.h"
@@ -47,29 +48,6 @@ protected:
     }
 
     test::TempDir temp_;
-};
-
-// Another program's handle on a file, with the sharing it allows.
-class HeldFile {
-public:
-    HeldFile(const std::string& path, DWORD sharing)
-        : handle_(::CreateFileW(WideText::Wide(path).c_str(), GENERIC_READ, sharing, nullptr,
-                                OPEN_EXISTING, 0, nullptr)) {}
-    ~HeldFile() { ::CloseHandle(handle_); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-    bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
-    std::string Read() const {
-        std::string text(64, '\0');
-        DWORD count = 0;
-        ::ReadFile(handle_, text.data(), static_cast<DWORD>(text.size()), &count, nullptr);
-        text.resize(count);
-        return text;
-    }
-
-private:
-    HANDLE handle_;
 };
 
 bool UnderWine() {
@@ -136,7 +114,7 @@ TEST_F(FileSystemTest, DurableReplaceWritesWholeAndLeavesNoNewFile) {
 TEST_F(FileSystemTest, AFileThatAnotherHandleReadsCanStillBeReplacedAndMoved) {
     const std::string path = temp_ / "Ashfen.exe";
     Write(path, "old");
-    const HeldFile running(path, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    const test::HeldFile running(path, FILE_SHARE_READ | FILE_SHARE_DELETE);
     ASSERT_TRUE(running.Open());
 
     FileSystem::Move(path, temp_ / "Ashfen.old.exe", false);
@@ -149,7 +127,7 @@ TEST_F(FileSystemTest, AFileThatAnotherHandleReadsCanStillBeReplacedAndMoved) {
 TEST_F(FileSystemTest, AFileHeldWithoutSharingIsAFileInUse) {
     const std::string path = temp_ / "world.pak";
     Write(path, "data");
-    const HeldFile held(path, 0);
+    const test::HeldFile held(path, 0);
     ASSERT_TRUE(held.Open());
     EXPECT_TRUE(test::ThrownMessage<IoError>([&] {
                     (void)FileSystem::ReadAllBytes(path);

@@ -3,22 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
 
 #include "support/ExpectThrows.h"
 #include "support/FolderSnapshot.h"
+#include "support/HeldFile.h"
 #include "support/TempDir.h"
 #include "updates/base/Bytes.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/File.h"
 #include "updates/platform/FileSystem.h"
-#include "updates/platform/WidePath.h"
 
 // Files that another program holds open for a moment, as virus scanners and
 // sync tools do: the changes wait for them within a bound.
@@ -27,30 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Files = std::map<std::string, std::string>;
-
-// Another program's read handle on a file, sharing `sharing` with others,
-// closed by a thread of its own after `hold` (or when the object goes).
-class Hold {
-public:
-    Hold(const std::string& path, DWORD sharing, std::chrono::milliseconds hold)
-        : handle_(::CreateFileW(WidePath(path).c_str(), GENERIC_READ, sharing, nullptr,
-                                OPEN_EXISTING, 0, nullptr)),
-          closer_([this, hold](std::stop_token stop) {
-              std::mutex mutex;
-              std::condition_variable_any wake;
-              std::unique_lock lock(mutex);
-              wake.wait_for(lock, stop, hold, [] { return false; });
-              ::CloseHandle(handle_);
-          }) {}
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-    bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-    std::jthread closer_;
-};
 
 constexpr DWORD kWithoutDeleteSharing = FILE_SHARE_READ;
 constexpr DWORD kWithDeleteSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
@@ -113,7 +87,7 @@ TEST_F(HeldFilesTest, ChangesWaitForAHoldThatEnds) {
                                                          : ", delete not shared"));
             SetUp();
             {
-                const Hold hold(temp_ / "readme.txt", sharing, 200ms);
+                const test::HeldFile hold(temp_ / "readme.txt", sharing, 200ms);
                 ASSERT_TRUE(hold.Open());
                 EXPECT_NO_THROW(change.Run(temp_));
             }
@@ -143,7 +117,7 @@ TEST_F(HeldFilesTest, AHoldPastTheBoundNamesTheFileAndChangesNothing) {
     for (const Case& past : cases) {
         SCOPED_TRACE(past.Name);
         const Files before = Snapshot();
-        const Hold hold(temp_ / "readme.txt", kWithoutDeleteSharing, 1h);
+        const test::HeldFile hold(temp_ / "readme.txt", kWithoutDeleteSharing);
         ASSERT_TRUE(hold.Open());
         test::ExpectThrows<IoError>(
             [&] { past.Run(temp_); },
@@ -153,7 +127,7 @@ TEST_F(HeldFilesTest, AHoldPastTheBoundNamesTheFileAndChangesNothing) {
 }
 
 TEST_F(HeldFilesTest, ACancelStopsTheWait) {
-    const Hold hold(temp_ / "readme.txt", kWithoutDeleteSharing, 1h);
+    const test::HeldFile hold(temp_ / "readme.txt", kWithoutDeleteSharing);
     ASSERT_TRUE(hold.Open());
     std::stop_source stop;
     const std::jthread canceller([&] {
