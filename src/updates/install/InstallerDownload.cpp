@@ -17,13 +17,14 @@ using Item = std::pair<const std::string, FileEntry>;
 
 // The staging folders of other releases, and what repair and rollback left
 // in the staging root, go before a release is staged.
-void RemoveOtherStaging(const std::string& root, const std::string& keep) {
+void RemoveOtherStaging(const std::string& root, const std::string& keep,
+                        const std::stop_token& cancel) {
     if (!FileSystem::DirectoryExists(root)) {
         return;
     }
     for (const std::string& name : FileSystem::ListDirectories(root)) {
         if (name != keep) {
-            FileSystem::RemoveTree(FileSystem::Join(root, name));
+            FileSystem::RemoveTree(FileSystem::ListedPath(root, name), cancel);
         }
     }
 }
@@ -50,7 +51,7 @@ std::vector<std::vector<const Item*>> ByContent(const std::vector<const Item*>& 
 void Installer::DownloadAsync(const std::string& folder, const UpdatePlan& plan,
                               const ProgressSink& progress, const std::stop_token& cancel) {
     const std::string root = StagingRoot(folder);
-    RemoveOtherStaging(root, plan.Channel.Version);
+    RemoveOtherStaging(root, plan.Channel.Version, cancel);
     const std::string stage = FileSystem::Join(root, plan.Channel.Version);
     const std::string files = FileSystem::Join(stage, "files");
     const std::string download = FileSystem::Join(stage, "download");
@@ -70,7 +71,7 @@ void Installer::DownloadAsync(const std::string& folder, const UpdatePlan& plan,
         std::erase_if(missing, [&](const Item* item) { return from_packs.contains(item->first); });
     }
     FetchFilesAsync(folder, files, download, missing, plan.Installed, meter, cancel);
-    FileSystem::RemoveTree(download);
+    FileSystem::RemoveTree(download, cancel);
     meter.Finish();
 }
 

@@ -82,8 +82,8 @@ bool Installer::FetchPatchedAsync(const std::string& live, const std::string& st
         }
         return patched;
     });
-    FileSystem::WriteAllBytes(staged, result);
-    FileSystem::RemoveFile(patch_file);
+    FileSystem::WriteAllBytes(staged, result, cancel);
+    FileSystem::RemoveFile(patch_file, cancel);
     ++patched_;
     return true;
 }
@@ -99,7 +99,7 @@ void Installer::FetchObjectAsync(const std::string& staged, const std::string& d
         const auto content = Zstd::Decompress(std::make_unique<File>(File::OpenRead(object)));
         WriteCheckedAsync(*content, staged, path, entry, cancel);
     });
-    FileSystem::RemoveFile(object);
+    FileSystem::RemoveFile(object, cancel);
 }
 
 }  // namespace aw

@@ -100,11 +100,12 @@ private:
     // Moves `from` to `to`, replacing what is there, except that a folder
     // meets a folder by moving its entries into it: what a step of this
     // change set aside from the folder before (a removed file of a folder
-    // that becomes a link) stays in the backup.
+    // that becomes a link) stays in the backup. The entries go by their
+    // listed names exactly, whatever the system's path rules make of them.
     static void MoveAside(const std::string& from, const std::string& to) {
         if (JournalPaths::IsFolder(from) && JournalPaths::IsFolder(to)) {
             for (const std::string& name : FileSystem::ListEntries(from)) {
-                MoveAside(FileSystem::Join(from, name), FileSystem::Join(to, name));
+                MoveAside(FileSystem::ListedPath(from, name), FileSystem::ListedPath(to, name));
             }
             FileSystem::RemoveEmptyDirectory(from);
             return;

@@ -26,7 +26,7 @@ void Installer::WriteCheckedAsync(ReadableStream& source, const std::string& tar
                                   std::string_view path, const FileEntry& entry,
                                   const std::stop_token& cancel) {
     FileSystem::CreateDirectories(FileSystem::Parent(target));
-    File file = File::CreateFresh(target);
+    File file = File::CreateFresh(target, FileAccess::Default, cancel);
     HashingWriter writer(file);
     const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kCopyBufferSize);
     const std::span<std::byte> chunk(buffer.get(), kCopyBufferSize);
@@ -70,10 +70,10 @@ void Installer::DownloadPinnedAsync(std::string_view server_path, const std::str
         downloaded_bytes_ += after - before;
     }
     if (after != size || (sha256 && Hashing::Sha256File(part) != *sha256)) {
-        FileSystem::RemoveFile(part);
+        FileSystem::RemoveFile(part, cancel);
         Mismatch(server_path);
     }
-    FileSystem::Move(part, target, true);
+    FileSystem::Move(part, target, true, cancel);
 }
 
 }  // namespace aw

@@ -62,7 +62,7 @@ std::string SelfUpdate::DownloadAsync(const LauncherUpdate& update,
     const std::string archive = Fetch(update, folder, progress, cancel);
 
     const std::string files = FileSystem::Join(folder, "files");
-    FileSystem::RemoveTree(files);
+    FileSystem::RemoveTree(files, cancel);
     FileSystem::CreateDirectories(files);
     UnpackAsync(std::make_unique<File>(File::OpenRead(archive)), files, platform_, cancel);
     return files;
@@ -84,10 +84,10 @@ std::string SelfUpdate::Fetch(const LauncherUpdate& update, const std::string& f
     }
     source_->DownloadAsync(update.File.Path, part, update.File.Size, progress, cancel);
     if (!Matches(part, update.File)) {
-        FileSystem::RemoveFile(part);
+        FileSystem::RemoveFile(part, cancel);
         throw InvalidDataError(update.File.Path + " does not match the signed channel file");
     }
-    FileSystem::Move(part, archive, true);
+    FileSystem::Move(part, archive, true, cancel);
     return archive;
 }
 

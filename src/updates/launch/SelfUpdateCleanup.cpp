@@ -66,7 +66,7 @@ void RemoveOldFolders(const std::string& state_folder, std::string_view current_
             continue;
         }
         // A folder still in use goes at a later start.
-        FileSystem::TryRemoveTree(FileSystem::Join(state_folder, name));
+        FileSystem::TryRemoveTree(FileSystem::ListedPath(state_folder, name));
     }
 }
 

@@ -59,7 +59,7 @@ private:
 
 void Write(TarReader& reader, const TarReader::Entry& entry, const std::string& path,
            std::span<std::byte> buffer, const std::stop_token& cancel) {
-    File file = File::CreateFresh(path);
+    File file = File::CreateFresh(path, FileAccess::Default, cancel);
     const std::int64_t written = CopyStream(reader.Data(), file, buffer, cancel);
     file.Close();
     if (written != entry.Size) {

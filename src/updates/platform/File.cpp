@@ -18,13 +18,13 @@ File File::Create(const std::string& path, FileAccess access) {
     return Open(path, O_RDWR | O_CREAT | O_TRUNC, access);
 }
 
-File File::CreateNew(const std::string& path, FileAccess access) {
-    return Open(path, O_RDWR | O_CREAT | O_EXCL, access, LastLink::Refuse);
+File File::CreateNew(const std::string& path, FileAccess access, const std::stop_token& cancel) {
+    return Open(path, O_RDWR | O_CREAT | O_EXCL, access, LastLink::Refuse, cancel);
 }
 
-File File::CreateFresh(const std::string& path, FileAccess access) {
-    FileSystem::RemoveFile(path);
-    return CreateNew(path, access);
+File File::CreateFresh(const std::string& path, FileAccess access, const std::stop_token& cancel) {
+    FileSystem::RemoveFile(path, cancel);
+    return CreateNew(path, access, cancel);
 }
 
 File File::Append(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "updates/base/Streams.h"
@@ -9,7 +10,8 @@
 namespace aw {
 
 // Who may open a file that is created: whoever the user's defaults let, or
-// its owner alone.
+// its owner alone (on Windows the user and the system, whatever the folder
+// passes on).
 enum class FileAccess { Default, OwnerOnly };
 
 // An open file: a thin owner of the system's handle, unbuffered, never
@@ -24,12 +26,17 @@ public:
     static File Create(const std::string& path, FileAccess access = FileAccess::Default);
     // Creates the file for reading and writing where nothing is at `path`.
     // Anything there, a symbolic link included (also one whose target is
-    // missing), is never followed: IoError "<path> already exists".
-    static File CreateNew(const std::string& path, FileAccess access = FileAccess::Default);
-    // Deletes the file or symbolic link at `path`, if any, then CreateNew: a
-    // file that replaces another is never written through a link planted at
-    // its name. One planted again in between makes it fail.
-    static File CreateFresh(const std::string& path, FileAccess access = FileAccess::Default);
+    // missing), is never followed: IoError "<path> already exists". A name
+    // whose deletion waits for another program to let go is waited for as
+    // FileSystem's changes wait for a held entry (FileSystem.h).
+    static File CreateNew(const std::string& path, FileAccess access = FileAccess::Default,
+                          const std::stop_token& cancel = {});
+    // Deletes the file or symbolic link at `path`, if any (FileSystem::
+    // RemoveFile), then CreateNew: a file that replaces another is never
+    // written through a link planted at its name. One planted again in
+    // between makes it fail.
+    static File CreateFresh(const std::string& path, FileAccess access = FileAccess::Default,
+                            const std::stop_token& cancel = {});
     // Opens the file for appending, creating it when missing.
     static File Append(const std::string& path);
     // Append that refuses a symbolic link at `path` (on Windows any reparse
@@ -50,7 +57,8 @@ public:
     void Write(std::span<const std::byte> data) override;
 
     // Flushes the file's data to the disk (fsync), also for a file opened
-    // only for reading.
+    // only for reading (on Windows through a second, writable handle, which
+    // waits for a held file as FileSystem's changes do).
     void Sync();
     // The file's current length.
     std::int64_t Length() const;
@@ -73,9 +81,10 @@ private:
     // Opens with POSIX open flags (O_RDWR, O_CREAT, O_EXCL, ...), which each
     // platform turns into its own; `access` is for a file that is created.
     // An entry already there under O_CREAT | O_EXCL fails with
-    // RefuseExisting, a link refused by `link` with RefuseLink.
+    // RefuseExisting, a link refused by `link` with RefuseLink; `cancel`
+    // stops the wait of such an exclusive create for a name still held.
     static File Open(const std::string& path, int flags, FileAccess access = FileAccess::Default,
-                     LastLink link = LastLink::Follow);
+                     LastLink link = LastLink::Follow, const std::stop_token& cancel = {});
     // The IoErrors that CreateNew and AppendRefusingLink promise, one text on
     // every platform.
     [[noreturn]] static void RefuseExisting(const std::string& path);

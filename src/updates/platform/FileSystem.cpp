@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "updates/base/Errors.h"
@@ -48,19 +49,28 @@ Bytes ReadAllBytes(const std::string& path) {
     }
 }
 
-void WriteAllBytes(const std::string& path, std::span<const std::byte> data) {
-    File file = File::CreateFresh(path);
+void WriteAllBytes(const std::string& path, std::span<const std::byte> data,
+                   const std::stop_token& cancel) {
+    File file = File::CreateFresh(path, FileAccess::Default, cancel);
     file.Write(data);
     file.Close();
 }
 
 void ReplaceDurably(const std::string& path, std::span<const std::byte> data, FileAccess access) {
     const std::string fresh = path + ".new";
-    File file = File::CreateFresh(fresh, access);
-    file.Write(data);
-    file.Sync();
-    file.Close();
-    Move(fresh, path, true);
+    std::optional<File> file(File::CreateFresh(fresh, access));
+    try {
+        file->Write(data);
+        file->Sync();
+        file->Close();
+        Move(fresh, path, true);
+    } catch (...) {
+        // Closed first: Windows keeps the name of a deleted file until its
+        // last handle goes.
+        file.reset();
+        TryRemoveFile(fresh);
+        throw;
+    }
     SyncDirectory(Parent(FullPath(path)));
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,14 @@
 // Files and folders by path. Paths are UTF-8 text. Every failure is one of the
 // error kinds of Errors.h with the path in its message; a missing entry is
 // FileNotFoundError wherever one is required.
+//
+// Another program may hold a file open for a moment (a virus scanner, the
+// search indexer, a sync tool), and Windows then refuses to move, replace or
+// delete it. Where a function here says that it waits for a held entry, it
+// tries again within a bound of a few seconds, with growing waits, and then
+// throws IoError "<path> is in use: another program holds it open" naming
+// that entry; a `cancel` that stops during a wait throws
+// OperationCancelledError. POSIX systems hold nothing in the way.
 namespace aw::FileSystem {
 
 // The platform's directory separator.
@@ -26,6 +35,12 @@ std::string Join(std::string_view base, std::string_view name);
 // The absolute, lexically normal form of `path`, relative to the current
 // folder; symbolic links are not resolved.
 std::string FullPath(std::string_view path);
+
+// The path of the entry `name` that a listing of `folder` gave, naming
+// exactly that entry: Join, except on Windows where the system's path rules
+// would change the name (trailing dots and spaces, device names such as
+// "nul"): then the full path in its verbatim "\\?\" form.
+std::string ListedPath(std::string_view folder, std::string_view name);
 
 // The absolute path of the existing entry at `path` with every symbolic link
 // resolved, or none when there is none or it cannot be resolved.
@@ -63,43 +78,54 @@ Bytes ReadAllBytes(const std::string& path);
 
 // Creates or replaces the file with `data` (no flush to the disk). Whatever
 // file or link was at `path` is deleted first, never written through
-// (File::CreateFresh).
-void WriteAllBytes(const std::string& path, std::span<const std::byte> data);
+// (File::CreateFresh, which waits for a held entry).
+void WriteAllBytes(const std::string& path, std::span<const std::byte> data,
+                   const std::stop_token& cancel = {});
 
 // Replaces the file so that no reader and no crash ever sees it half-written:
 // the bytes go to path + ".new" (made anew with `access` by
 // File::CreateFresh, so never through a link planted there), are flushed to
-// the disk, the file is renamed over `path`, and the folder is flushed.
+// the disk, the file is renamed over `path` (waiting for a held entry), and
+// the folder is flushed. When it fails after making the ".new" file, that
+// file is deleted again.
 void ReplaceDurably(const std::string& path, std::span<const std::byte> data,
                     FileAccess access = FileAccess::Default);
 
 // Creates the folder and its parents when missing.
 void CreateDirectories(const std::string& path);
 
-// Renames `from` to `to`. With `replace` an existing `to` is replaced
-// (atomically); without it an existing `to` is an IoError.
-void Move(const std::string& from, const std::string& to, bool replace);
+// Renames `from` to `to`, waiting for a held entry. With `replace` an
+// existing `to` is replaced (atomically); without it an existing `to` is an
+// IoError.
+void Move(const std::string& from, const std::string& to, bool replace,
+          const std::stop_token& cancel = {});
 
-// Deletes the file or symbolic link at `path`; a missing one is fine.
-void RemoveFile(const std::string& path);
+// Deletes the file or symbolic link at `path`, waiting for a held entry,
+// until its name is gone; a missing one is fine.
+void RemoveFile(const std::string& path, const std::stop_token& cancel = {});
 
 // RemoveFile that reports a refusal of the system (IoError or
 // AccessDeniedError) by returning false instead of throwing.
 bool TryRemoveFile(const std::string& path);
 
-// Deletes the folder (an empty one only); a missing one is fine.
+// Deletes the folder (an empty one only), waiting for a held entry; a
+// missing one is fine.
 void RemoveEmptyDirectory(const std::string& path);
 
-// Deletes whatever is at `path` with all its content; a missing one is fine.
-// Symbolic links inside are deleted, never followed.
-void RemoveTree(const std::string& path);
+// Deletes whatever is at `path` with all its content, waiting for held
+// entries; a missing one is fine. Symbolic links inside (on Windows every
+// reparse point that names another entry, junctions among them) are deleted,
+// never followed, and each listed name is taken exactly as it is (ListedPath).
+void RemoveTree(const std::string& path, const std::stop_token& cancel = {});
 
 // RemoveTree that reports a refusal of the system (IoError or
 // AccessDeniedError) by returning false instead of throwing.
 bool TryRemoveTree(const std::string& path);
 
 // The target text of the symbolic link at `path`, or none when `path` is
-// missing or not a symbolic link.
+// missing or not a symbolic link. On Windows a junction is one too, and any
+// other reparse point that names another entry, or whose kind cannot be
+// read, is a link with an empty target text.
 std::optional<std::string> ReadLink(const std::string& path);
 
 // Creates a symbolic link at `path` whose target text is `target`.

@@ -109,6 +109,10 @@ std::string FullPath(std::string_view path) {
     return full.lexically_normal().string();
 }
 
+std::string ListedPath(std::string_view folder, std::string_view name) {
+    return Join(folder, name);
+}
+
 std::optional<std::string> ResolvedPath(const std::string& path) {
     const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr),
                                                           &std::free);
@@ -165,7 +169,8 @@ void CreateDirectories(const std::string& path) {
     ThrowIf(code, path);
 }
 
-void Move(const std::string& from, const std::string& to, bool replace) {
+// Nothing holds an entry in the way of a change here: no waits to cancel.
+void Move(const std::string& from, const std::string& to, bool replace, const std::stop_token&) {
     if (replace) {
         ThrowIf(::rename(from.c_str(), to.c_str()) != 0, from + " -> " + to);
         return;
@@ -184,7 +189,7 @@ void Move(const std::string& from, const std::string& to, bool replace) {
     ThrowIf(::rename(from.c_str(), to.c_str()) != 0, from + " -> " + to);
 }
 
-void RemoveFile(const std::string& path) {
+void RemoveFile(const std::string& path, const std::stop_token&) {
     ThrowIf(::unlink(path.c_str()) != 0 && errno != ENOENT, path);
 }
 
@@ -192,7 +197,7 @@ void RemoveEmptyDirectory(const std::string& path) {
     ThrowIf(::rmdir(path.c_str()) != 0 && errno != ENOENT, path);
 }
 
-void RemoveTree(const std::string& path) {
+void RemoveTree(const std::string& path, const std::stop_token&) {
     std::error_code code;
     std::filesystem::remove_all(path, code);
     ThrowIf(code, path);

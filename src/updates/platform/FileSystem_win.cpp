@@ -11,6 +11,7 @@
 
 #include "updates/base/Errors.h"
 #include "updates/platform/File.h"
+#include "updates/platform/HeldFiles.h"
 #include "updates/platform/UniqueHandle.h"
 #include "updates/platform/WidePath.h"
 #include "updates/platform/WideText.h"
@@ -26,15 +27,25 @@ using WideText::Wide;
 // What lies at a path, as the system describes it.
 struct Status {
     DWORD Attributes = 0;
-    DWORD ReparseTag = 0;  // with FILE_ATTRIBUTE_REPARSE_POINT
+    // With FILE_ATTRIBUTE_REPARSE_POINT; 0 (a tag that no reparse point
+    // carries) when it could not be read.
+    DWORD ReparseTag = 0;
     std::int64_t Size = 0;
     FILETIME LastWrite{};
 
     bool Directory() const noexcept { return (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-    // Symbolic links and junctions. Other reparse points (cloud placeholders,
-    // deduplicated files) are the files and folders they stand for.
+    // Symbolic links, junctions and every other reparse point that names
+    // another entry. Those that stand for their own content (cloud
+    // placeholders, deduplicated files) are the files and folders they are.
+    // One whose kind cannot be told is taken for a link: it is then deleted
+    // itself and never gone through.
     bool Link() const noexcept {
         return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+               (ReparseTag == 0 || IsReparseTagNameSurrogate(ReparseTag));
+    }
+    // A link whose target this layer reads.
+    bool SymbolicLinkOrJunction() const noexcept {
+        return Link() &&
                (ReparseTag == IO_REPARSE_TAG_SYMLINK || ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
     }
 };
@@ -53,20 +64,16 @@ UniqueHandle OpenEntry(const std::string& path, bool own_link) {
                                       nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
-// The reparse tag of the reparse point `wide`, which only a search tells;
-// 0 when it cannot be read.
-DWORD ReparseTag(std::wstring wide) {
-    while (wide.size() > 1 && wide.back() == L'\\' && wide[wide.size() - 2] != L':') {
-        wide.pop_back();
-    }
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found,
-                                             FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
+// The reparse tag of the reparse point at `path`, read from the point
+// itself; 0 when it cannot be read.
+DWORD ReparseTag(const std::string& path) {
+    const UniqueHandle point = OpenEntry(path, true);
+    FILE_ATTRIBUTE_TAG_INFO information{};
+    if (!point || !::GetFileInformationByHandleEx(point.Get(), FileAttributeTagInfo, &information,
+                                                  sizeof information)) {
         return 0;
     }
-    ::FindClose(search);
-    return found.dwReserved0;
+    return information.ReparseTag;
 }
 
 std::int64_t Size(DWORD high, DWORD low) noexcept {
@@ -91,7 +98,7 @@ std::optional<Status> StatusOf(const std::string& path, bool follow) {
     if ((status.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return status;
     }
-    status.ReparseTag = ReparseTag(wide);
+    status.ReparseTag = ReparseTag(path);
     if (!follow) {
         return status;
     }
@@ -129,14 +136,32 @@ bool WithoutReadOnly(const std::wstring& path, Action&& action) {
     return action();
 }
 
-// Deletes the folder, or the link to a folder, at `path`; a missing one is
-// fine.
-void RemoveFolderEntry(const std::string& path) {
-    const std::wstring wide = WidePath(path);
-    if (!WithoutReadOnly(wide, [&] { return ::RemoveDirectoryW(wide.c_str()) != 0; }) &&
-        !IsMissing(::GetLastError())) {
-        WindowsError::ThrowLast(path);
+// Deletes the entry at `path` with `remove` (DeleteFileW for a file,
+// RemoveDirectoryW for a folder or the link to one), waiting while another
+// program holds it, until its name is gone; a missing one is fine.
+void Delete(const std::string& path, BOOL(WINAPI* remove)(LPCWSTR), bool folder,
+            const std::stop_token& cancel) {
+    const HeldFiles::Entry entry{WidePath(path), path};
+    const auto attempt = [&] {
+        return WithoutReadOnly(entry.Wide, [&] { return remove(entry.Wide.c_str()) != 0; });
+    };
+    if (HeldFiles::Retry({&entry, 1}, attempt, cancel)) {
+        HeldFiles::AwaitGone(entry, cancel);
+        return;
     }
+    const DWORD error = ::GetLastError();
+    if (IsMissing(error)) {
+        return;
+    }
+    HeldFiles::ThrowIfHeld(error, {&entry, 1});
+    if (folder) {
+        WindowsError::Throw(error, path);
+    }
+    WindowsError::ThrowForPath(error, entry.Wide, path);
+}
+
+void RemoveFolderEntry(const std::string& path, const std::stop_token& cancel) {
+    Delete(path, &::RemoveDirectoryW, true, cancel);
 }
 
 // Entries directly inside `path` whose kind `wanted` accepts.
@@ -239,6 +264,25 @@ std::string FullPath(std::string_view path) {
     return Narrow(FullWidePath(path));
 }
 
+// The system's path rules drop a last segment's trailing dots and spaces and
+// take a device name ("nul", "con.txt") for the device. Where they would
+// change the name, the verbatim form names the entry.
+std::string ListedPath(std::string_view folder, std::string_view name) {
+    std::string joined = Join(folder, name);
+    if (folder.starts_with(R"(\\?\)")) {
+        return joined;
+    }
+    std::wstring exact = FullWidePath(folder);
+    if (!exact.ends_with(L'\\')) {
+        exact += L'\\';
+    }
+    exact += Wide(name);
+    if (FullWidePath(joined) == exact) {
+        return joined;
+    }
+    return Narrow(VerbatimWidePath(exact));
+}
+
 std::optional<std::string> ResolvedPath(const std::string& path) {
     const UniqueHandle entry = OpenEntry(path, false);
     if (!entry) {
@@ -332,59 +376,70 @@ void CreateDirectories(const std::string& path) {
     }
 }
 
-void Move(const std::string& from, const std::string& to, bool replace) {
-    const std::wstring source = WidePath(from);
-    const std::wstring target = WidePath(to);
+void Move(const std::string& from, const std::string& to, bool replace,
+          const std::stop_token& cancel) {
+    const HeldFiles::Entry entries[] = {{WidePath(to), to}, {WidePath(from), from}};
+    const HeldFiles::Entry& target = entries[0];
+    const HeldFiles::Entry& source = entries[1];
+    // Another program's hold on the source is in the way, and on the target
+    // when it is replaced.
+    const std::span<const HeldFiles::Entry> touched(entries + (replace ? 0 : 1), entries + 2);
     // Write-through: the rename is on the disk when the call returns.
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    const auto move = [&] { return ::MoveFileExW(source.c_str(), target.c_str(), flags) != 0; };
-    if (!(replace ? WithoutReadOnly(target, move) : move())) {
-        WindowsError::ThrowForPath(::GetLastError(), target, from + " -> " + to);
+    const auto move = [&] {
+        const auto rename = [&] {
+            return ::MoveFileExW(source.Wide.c_str(), target.Wide.c_str(), flags) != 0;
+        };
+        return replace ? WithoutReadOnly(target.Wide, rename) : rename();
+    };
+    if (!HeldFiles::Retry(touched, move, cancel)) {
+        const DWORD error = ::GetLastError();
+        HeldFiles::ThrowIfHeld(error, touched);
+        WindowsError::ThrowForPath(error, target.Wide, from + " -> " + to);
     }
 }
 
-void RemoveFile(const std::string& path) {
+void RemoveFile(const std::string& path, const std::stop_token& cancel) {
     const auto status = StatusOf(path, false);
     if (!status) {
         return;
     }
     if (status->Directory() && status->Link()) {
-        RemoveFolderEntry(path);
+        RemoveFolderEntry(path, cancel);
         return;
     }
-    const std::wstring wide = WidePath(path);
-    if (!WithoutReadOnly(wide, [&] { return ::DeleteFileW(wide.c_str()) != 0; })) {
-        const DWORD error = ::GetLastError();
-        if (!IsMissing(error)) {
-            WindowsError::ThrowForPath(error, wide, path);
-        }
-    }
+    Delete(path, &::DeleteFileW, false, cancel);
 }
 
 void RemoveEmptyDirectory(const std::string& path) {
-    RemoveFolderEntry(path);
+    RemoveFolderEntry(path, {});
 }
 
-void RemoveTree(const std::string& path) {
+// Each listed name is taken as it is: the system's path rules would trim a
+// name's trailing dots and spaces, and another entry would go in its place.
+void RemoveTree(const std::string& path, const std::stop_token& cancel) {
     const auto status = StatusOf(path, false);
     if (!status) {
         return;
     }
     if (!status->Directory() || status->Link()) {
         // A link goes itself; what it leads to stays.
-        RemoveFile(path);
+        RemoveFile(path, cancel);
         return;
     }
     for (const std::string& name : ListEntries(path)) {
-        RemoveTree(Join(path, name));
+        RemoveTree(ListedPath(path, name), cancel);
     }
-    RemoveFolderEntry(path);
+    RemoveFolderEntry(path, cancel);
 }
 
 std::optional<std::string> ReadLink(const std::string& path) {
     const auto status = StatusOf(path, false);
     if (!status || !status->Link()) {
         return std::nullopt;
+    }
+    if (!status->SymbolicLinkOrJunction()) {
+        return std::string();  // it leads where no release can point
     }
     const UniqueHandle link = OpenEntry(path, true);
     if (!link) {

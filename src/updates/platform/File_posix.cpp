@@ -20,7 +20,10 @@ bool IsSymbolicLink(const std::string& path) {
 
 }  // namespace
 
-File File::Open(const std::string& path, int flags, FileAccess access, LastLink link) {
+// Nothing keeps a deleted name here: an exclusive create has nothing to wait
+// for.
+File File::Open(const std::string& path, int flags, FileAccess access, LastLink link,
+                const std::stop_token&) {
     const bool owner_only = access == FileAccess::OwnerOnly;
     const mode_t mode = owner_only ? 0600 : 0666;
     if (link == LastLink::Refuse) {

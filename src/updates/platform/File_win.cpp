@@ -4,8 +4,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
+#include "updates/platform/HeldFiles.h"
+#include "updates/platform/OwnerOnlySecurity.h"
 #include "updates/platform/UniqueHandle.h"
 #include "updates/platform/WidePath.h"
 #include "updates/platform/WindowsError.h"
@@ -23,10 +26,8 @@ constexpr DWORD kChunk = 1u << 30;
 
 }  // namespace
 
-// A created file takes the rights its folder passes on, OwnerOnly included:
-// the launcher's own folders are under the user's profile, which passes on
-// the user's rights alone.
-File File::Open(const std::string& path, int flags, FileAccess, LastLink link) {
+File File::Open(const std::string& path, int flags, FileAccess file_access, LastLink link,
+                const std::stop_token& cancel) {
     const int access_mode = flags & (O_RDONLY | O_WRONLY | O_RDWR);
     DWORD access = access_mode == O_RDONLY   ? GENERIC_READ
                    : access_mode == O_WRONLY ? GENERIC_WRITE
@@ -44,19 +45,37 @@ File File::Open(const std::string& path, int flags, FileAccess, LastLink link) {
     // A reparse point at the name is opened itself, then refused below.
     const DWORD attributes =
         FILE_ATTRIBUTE_NORMAL | (link == LastLink::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    const std::wstring wide = WidePath(path);
+    std::optional<OwnerOnlySecurity> owner_only;
+    if (file_access == FileAccess::OwnerOnly && (flags & O_CREAT) != 0) {
+        owner_only.emplace(path);
+        // A file that was there already gets the access list through its handle.
+        access |= exclusive ? 0 : WRITE_DAC;
+    }
+    const HeldFiles::Entry entry{WidePath(path), path};
+    HANDLE handle = INVALID_HANDLE_VALUE;
     // Shared as a POSIX file is: others may read and write it, and rename or
     // delete it (a running client's files are moved aside while open).
-    const HANDLE handle =
-        ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, disposition, attributes, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    const auto open = [&] {
+        handle = ::CreateFileW(
+            entry.Wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            owner_only ? static_cast<SECURITY_ATTRIBUTES*>(owner_only->Attributes()) : nullptr,
+            disposition, attributes, nullptr);
+        return handle != INVALID_HANDLE_VALUE;
+    };
+    // An exclusive create may meet a deleted name that another program's
+    // hold keeps.
+    if (!(exclusive ? HeldFiles::Retry({&entry, 1}, open, cancel) : open())) {
         const DWORD error = ::GetLastError();
         if (exclusive && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) {
             RefuseExisting(path);
         }
-        WindowsError::ThrowForPath(error, wide, path);
+        if (exclusive) {
+            HeldFiles::ThrowIfHeld(error, {&entry, 1});
+        }
+        WindowsError::ThrowForPath(error, entry.Wide, path);
     }
+    // CREATE_ALWAYS and OPEN_ALWAYS say so when the file was there.
+    const bool existed = !exclusive && ::GetLastError() == ERROR_ALREADY_EXISTS;
     File file(path, reinterpret_cast<std::intptr_t>(handle));
     if (link == LastLink::Refuse) {
         BY_HANDLE_FILE_INFORMATION information{};
@@ -66,6 +85,9 @@ File File::Open(const std::string& path, int flags, FileAccess, LastLink link) {
         if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             RefuseLink(path);
         }
+    }
+    if (owner_only && existed) {
+        owner_only->ApplyTo(handle, path);
     }
     return file;
 }
@@ -119,10 +141,23 @@ void File::Sync() {
         WindowsError::Throw(error, path_);
     }
     // FlushFileBuffers wants a handle that may write; the cached data of the
-    // file is the same through a second one.
-    const UniqueHandle writable(::ReOpenFile(
-        Native(handle_), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
-    if (!writable || !::FlushFileBuffers(writable.Get())) {
+    // file is the same through a second one. Another program that reads the
+    // file without sharing writes refuses it for as long. This handle of
+    // ours would look like such a hold, so only the violations count as one.
+    UniqueHandle writable;
+    const auto reopen = [&] {
+        writable.Reset(::ReOpenFile(Native(handle_), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+        return static_cast<bool>(writable);
+    };
+    if (!HeldFiles::Retry({}, reopen, {})) {
+        const DWORD reopen_error = ::GetLastError();
+        if (HeldFiles::IsHoldError(reopen_error)) {
+            HeldFiles::ThrowBusy(path_);
+        }
+        WindowsError::Throw(reopen_error, path_);
+    }
+    if (!::FlushFileBuffers(writable.Get())) {
         WindowsError::ThrowLast(path_);
     }
 }

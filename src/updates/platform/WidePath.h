@@ -18,4 +18,10 @@ std::wstring FullWidePath(std::string_view path);
 // FullWidePath throws. Windows only.
 std::wstring WidePath(std::string_view path);
 
+// The full path `full` (with '\' separators) in the form that the wide Win32
+// file functions take as it is, past the system's path rules and its length
+// limit: after "\\?\", or for a share "\\server\..." as "\\?\UNC\server\...".
+// Windows only.
+std::wstring VerbatimWidePath(std::wstring_view full);
+
 }  // namespace aw

@@ -40,10 +40,14 @@ std::wstring WidePath(std::string_view path) {
     if (full.size() < kClassicLimit) {
         return full;
     }
+    return VerbatimWidePath(full);
+}
+
+std::wstring VerbatimWidePath(std::wstring_view full) {
     if (full.starts_with(LR"(\\)")) {
-        return LR"(\\?\UNC\)" + full.substr(2);
+        return LR"(\\?\UNC\)" + std::wstring(full.substr(2));
     }
-    return LR"(\\?\)" + full;
+    return LR"(\\?\)" + std::wstring(full);
 }
 
 }  // namespace aw

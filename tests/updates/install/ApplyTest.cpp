@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -181,6 +182,28 @@ TEST_F(ApplyTest, FilesAndFoldersMayTradePlacesBetweenReleases) {
                   {"docs", "a file"}, {"keep", "same"}, {"lib", "<folder>"}, {"lib/x.so", "x"}}));
 }
 
+TEST_F(ApplyTest, ThePlayersEntriesOfAFolderThatBecomesAFileGoAsideByTheirOwnNames) {
+    Serve(FilesBecomeFoldersUpTo(1));
+    tree_->Install(client_, kV1);
+    // Windows' path rules would trim this name to another one ("x"); it can
+    // still be made, and a program of the player's may have made it.
+    const std::string odd = FileSystem::ListedPath(client_ + "/lib", "x ");
+    FileSystem::CreateDirectories(odd);
+    WriteText(FileSystem::Join(odd, "mine.txt"), "the player's");
+    Serve(FilesBecomeFoldersUpTo(2));
+
+    Update();
+
+    EXPECT_EQ(Text(client_ + "/lib"), "a file now");
+    const std::string lib = Backup(kV1) + "/lib";
+    std::vector<std::string> names = FileSystem::ListEntries(lib);
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"x ", "x.so"}));
+    const std::string aside = FileSystem::ListedPath(lib, "x ");
+    EXPECT_EQ(FileSystem::ListEntries(aside), std::vector<std::string>{"mine.txt"});
+    EXPECT_EQ(Text(FileSystem::Join(aside, "mine.txt")), "the player's");
+}
+
 TEST_F(ApplyTest, LinksAndFoldersMayTradePlacesAndNothingGoesThroughALink) {
     if (!SymbolicLinks::Made()) {
         GTEST_SKIP() << SymbolicLinks::kNoneMade;
@@ -247,11 +270,12 @@ TEST_F(ApplyTest, AStagingFolderThatRefusesDeletionLeavesASuccessfulUpdateSucces
     EXPECT_EQ(installer_->Apply(client_, plan).Version, kV2);
 
     // POSIX refuses to empty the folder; Windows, where the file is held
-    // open, refuses to delete the file.
+    // open, waits for it in vain.
     const std::string refused =
         BuildSettings::Platform == "win-x64"
             ? Installer::StagingRoot(client_) +
-                  NativePath("/" + std::string(kV2) + "/files/zz-held") + ": Sharing violation"
+                  NativePath("/" + std::string(kV2) + "/files/zz-held") +
+                  " is in use: another program holds it open"
             : Installer::StagingRoot(client_) + "/" + kV2 + ": Operation not permitted";
     EXPECT_EQ(log_, std::vector<std::string>{"could not clean up, left for later: " + refused});
     EXPECT_EQ(Files(), FilesOf(kV2));

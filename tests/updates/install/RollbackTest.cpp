@@ -229,10 +229,11 @@ TEST_F(RollbackTest, ABackupThatPruningCouldNotDeleteWholeIsNoRollbackTarget) {
     // The update worked; only the pruning is left for later.
     EXPECT_EQ(report.Version, kV4);
     // POSIX refuses to empty the folder; Windows, where the file is held
-    // open, refuses to delete the file.
-    const std::string refused = BuildSettings::Platform == "win-x64"
-                                    ? Backup(kV1) + NativePath("/zz-held") + ": Sharing violation"
-                                    : Backup(kV1) + ": Operation not permitted";
+    // open, waits for it in vain.
+    const std::string refused =
+        BuildSettings::Platform == "win-x64"
+            ? Backup(kV1) + NativePath("/zz-held") + " is in use: another program holds it open"
+            : Backup(kV1) + ": Operation not permitted";
     EXPECT_EQ(log_.back(), "could not clean up, left for later: " + refused);
     EXPECT_EQ(Files(), FilesOf(kV4));
     EXPECT_FALSE(installer_->Recover(client_));

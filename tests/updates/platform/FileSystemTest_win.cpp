@@ -1,19 +1,28 @@
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+#include <winioctl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/ExpectThrows.h"
 #include "support/FileText.h"
+#include "support/HeldFile.h"
 #include "support/TempDir.h"
 #include "support/Throws.h"
 #include "updates/base/Bytes.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/File.h"
 #include "updates/platform/FileSystem.h"
+#include "updates/platform/UniqueHandle.h"
+#include "updates/platform/WidePath.h"
 #include "updates/platform/WideText.h"
 
 namespace aw {
@@ -41,28 +50,41 @@ protected:
     test::TempDir temp_;
 };
 
-// Another program's handle on a file, with the sharing it allows.
-class HeldFile {
-public:
-    HeldFile(const std::string& path, DWORD sharing)
-        : handle_(::CreateFileW(WideText::Wide(path).c_str(), GENERIC_READ, sharing, nullptr,
-                                OPEN_EXISTING, 0, nullptr)) {}
-    ~HeldFile() { ::CloseHandle(handle_); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
+bool UnderWine() {
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
 
-    bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
-    std::string Read() const {
-        std::string text(64, '\0');
-        DWORD count = 0;
-        ::ReadFile(handle_, text.data(), static_cast<DWORD>(text.size()), &count, nullptr);
-        text.resize(count);
-        return text;
+// Makes the empty folder `path` a junction to the folder `target` (a full
+// path); false where the system makes none.
+bool MakeJunction(const std::string& target, const std::string& path) {
+    const UniqueHandle folder(
+        ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!folder) {
+        return false;
     }
-
-private:
-    HANDLE handle_;
-};
+    // The mount point layout: tag, length, then the substitute and print
+    // names, each with its terminating NUL.
+    const std::wstring substitute = LR"(\??\)" + WideText::Wide(target);
+    const std::wstring print = WideText::Wide(target);
+    const auto bytes = [](const std::wstring& text) {
+        return static_cast<USHORT>(text.size() * sizeof(wchar_t));
+    };
+    const USHORT header[4] = {0, bytes(substitute), static_cast<USHORT>(bytes(substitute) + 2),
+                              bytes(print)};
+    std::vector<std::byte> data(8 + sizeof header + bytes(substitute) + bytes(print) + 4);
+    const ULONG tag = IO_REPARSE_TAG_MOUNT_POINT;
+    const auto length = static_cast<USHORT>(data.size() - 8);
+    std::memcpy(data.data(), &tag, sizeof tag);
+    std::memcpy(data.data() + 4, &length, sizeof length);
+    std::memcpy(data.data() + 8, header, sizeof header);
+    std::memcpy(data.data() + 8 + sizeof header, substitute.c_str(), bytes(substitute));
+    std::memcpy(data.data() + 8 + sizeof header + bytes(substitute) + 2, print.c_str(),
+                bytes(print));
+    DWORD returned = 0;
+    return ::DeviceIoControl(folder.Get(), FSCTL_SET_REPARSE_POINT, data.data(),
+                             static_cast<DWORD>(data.size()), nullptr, 0, &returned, nullptr);
+}
 
 TEST_F(FileSystemTest, PathsUseTheWindowsSeparatorAndTakeEither) {
     EXPECT_EQ(FileSystem::Separator(), '\\');
@@ -92,7 +114,7 @@ TEST_F(FileSystemTest, DurableReplaceWritesWholeAndLeavesNoNewFile) {
 TEST_F(FileSystemTest, AFileThatAnotherHandleReadsCanStillBeReplacedAndMoved) {
     const std::string path = temp_ / "Ashfen.exe";
     Write(path, "old");
-    const HeldFile running(path, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    const test::HeldFile running(path, FILE_SHARE_READ | FILE_SHARE_DELETE);
     ASSERT_TRUE(running.Open());
 
     FileSystem::Move(path, temp_ / "Ashfen.old.exe", false);
@@ -105,7 +127,7 @@ TEST_F(FileSystemTest, AFileThatAnotherHandleReadsCanStillBeReplacedAndMoved) {
 TEST_F(FileSystemTest, AFileHeldWithoutSharingIsAFileInUse) {
     const std::string path = temp_ / "world.pak";
     Write(path, "data");
-    const HeldFile held(path, 0);
+    const test::HeldFile held(path, 0);
     ASSERT_TRUE(held.Open());
     EXPECT_TRUE(test::ThrownMessage<IoError>([&] {
                     (void)FileSystem::ReadAllBytes(path);
@@ -272,6 +294,140 @@ TEST_F(FileSystemTest, ALinkAtTheNameIsNeverWrittenThrough) {
     EXPECT_EQ(test::ReadText(theirs), "theirs");
     EXPECT_EQ(FileSystem::ReadLink(path), std::nullopt);
     EXPECT_EQ(test::ReadText(path), "ours");
+}
+
+TEST_F(FileSystemTest, ListedNamesNameExactlyTheirEntries) {
+    // Names that the system's path rules would change, beside plain ones.
+    const Names names = {"x ", "x.", "x", "nul", "con.txt", "plain.txt", "caf\xC3\xA9"};
+    for (const std::string& name : names) {
+        Write(FileSystem::ListedPath(temp_.Path(), name), name);
+    }
+    EXPECT_EQ(Sorted(FileSystem::ListFiles(temp_.Path())), Sorted(names));
+    for (const std::string& name : names) {
+        EXPECT_EQ(test::ReadText(FileSystem::ListedPath(temp_.Path(), name)), name) << name;
+    }
+    // Paths in messages stay as the launcher joins them wherever they can.
+    EXPECT_EQ(FileSystem::ListedPath(temp_.Path(), "plain.txt"),
+              FileSystem::Join(temp_.Path(), "plain.txt"));
+    EXPECT_EQ(FileSystem::ListedPath("C:/games/", "x"), "C:/games/x");
+}
+
+TEST_F(FileSystemTest, RemovingAFolderWhoseNameEndsInASpaceLeavesTheOneWithout) {
+    const std::string parent = temp_ / "parent";
+    const std::string real = FileSystem::Join(parent, "x");
+    FileSystem::CreateDirectories(real);
+    Write(FileSystem::Join(real, "important.dat"), "kept");
+    const auto make_spaced = [&] {
+        const std::string spaced = FileSystem::ListedPath(parent, "x ");
+        FileSystem::CreateDirectories(spaced);
+        Write(FileSystem::Join(spaced, "other.dat"), "spaced");
+        return spaced;
+    };
+    const std::string spaced = make_spaced();
+    ASSERT_EQ(Sorted(FileSystem::ListDirectories(parent)), (Names{"x", "x "}));
+
+    FileSystem::RemoveTree(spaced);
+    EXPECT_EQ(FileSystem::ListDirectories(parent), Names{"x"});
+    EXPECT_EQ(FileSystem::ListEntries(real), Names{"important.dat"});
+    EXPECT_EQ(test::ReadText(FileSystem::Join(real, "important.dat")), "kept");
+
+    make_spaced();
+    FileSystem::RemoveTree(parent);
+    EXPECT_FALSE(FileSystem::EntryExists(parent));
+}
+
+TEST_F(FileSystemTest, AJunctionIsALinkThatGoesItself) {
+    const std::string target = temp_ / "target";
+    const std::string junction = temp_ / "parent/junction";
+    FileSystem::CreateDirectories(target);
+    Write(FileSystem::Join(target, "sentinel"), "kept");
+    FileSystem::CreateDirectories(junction);
+    if (!MakeJunction(FileSystem::FullPath(target), junction)) {
+        GTEST_SKIP() << "this system makes no junctions (Wine refuses FSCTL_SET_REPARSE_POINT): "
+                        "junctions are left to a real Windows";
+    }
+    EXPECT_EQ(FileSystem::ReadLink(junction), FileSystem::FullPath(target));
+    EXPECT_EQ(FileSystem::ListDirectories(temp_ / "parent"), Names{});
+    EXPECT_TRUE(FileSystem::DirectoryExists(junction)) << "it leads to a folder";
+
+    FileSystem::RemoveTree(temp_ / "parent");
+    EXPECT_FALSE(FileSystem::EntryExists(temp_ / "parent"));
+    EXPECT_EQ(test::ReadText(FileSystem::Join(target, "sentinel")), "kept");
+}
+
+// The access list of the file at `path`: one "<sid> <mask>" per entry, in
+// ordinal order, and whether it is protected from what its folder passes on.
+struct AccessList {
+    std::vector<std::string> Allowed;
+    bool Protected = false;
+};
+
+AccessList ReadAccessList(const std::string& path) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD result = ::GetNamedSecurityInfoW(WideText::Wide(path).c_str(), SE_FILE_OBJECT,
+                                                 DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                                                 nullptr, &descriptor);
+    EXPECT_EQ(result, static_cast<DWORD>(ERROR_SUCCESS));
+    const std::unique_ptr<void, HLOCAL (*)(HLOCAL)> owner(descriptor, &::LocalFree);
+    AccessList access;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+    access.Protected = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; list != nullptr && i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        ::GetAce(list, i, &entry);
+        const auto* header = static_cast<ACE_HEADER*>(entry);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            access.Allowed.push_back("not an allowing entry");
+            continue;
+        }
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        wchar_t* sid = nullptr;
+        ::ConvertSidToStringSidW(&allowed->SidStart, &sid);
+        access.Allowed.push_back(WideText::Narrow(sid) + " " + std::to_string(allowed->Mask));
+        ::LocalFree(sid);
+    }
+    std::ranges::sort(access.Allowed);
+    return access;
+}
+
+std::string ProcessUser() {
+    HANDLE token = nullptr;
+    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
+    const UniqueHandle owner(token);
+    std::vector<std::byte> user(256);
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
+    wchar_t* sid = nullptr;
+    ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid);
+    const std::string text = WideText::Narrow(sid);
+    ::LocalFree(sid);
+    return text;
+}
+
+TEST_F(FileSystemTest, AnOwnerOnlyFileLetsInTheUserAndTheSystemAlone) {
+    const std::string made = temp_ / "launch";
+    FileSystem::ReplaceDurably(made, AsBytes("token"), FileAccess::OwnerOnly);
+    const std::string emptied = temp_ / "existing";
+    Write(emptied, "everyone's");
+    File::Create(emptied, FileAccess::OwnerOnly).Close();
+
+    const std::string full = std::to_string(FILE_ALL_ACCESS);
+    const std::vector<std::string> expected =
+        Sorted({ProcessUser() + " " + full, "S-1-5-18 " + full});
+    bool unprotected = false;
+    for (const std::string& path : {made, emptied}) {
+        const AccessList access = ReadAccessList(path);
+        EXPECT_EQ(access.Allowed, expected) << path;
+        unprotected = unprotected || !access.Protected;
+    }
+    if (unprotected && UnderWine()) {
+        GTEST_SKIP() << "Wine keeps a file's access list but not its protection from the "
+                        "folder's: that is left to a real Windows";
+    }
+    EXPECT_FALSE(unprotected);
 }
 
 }  // namespace

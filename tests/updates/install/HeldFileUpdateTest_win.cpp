@@ -1,0 +1,46 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "JournalFixture.h"
+#include "support/HeldFile.h"
+
+namespace aw::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A virus scanner or sync tool that looks at a file of the client folder as
+// the update starts, sharing reads only: the update waits for it.
+class HeldFileUpdateTest : public JournalTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HeldFileUpdateTest, WaitsForAFileHeldForAMoment) {
+    UpdateThrough(1);
+    Serve(ReleasesUpTo(2));
+    const UpdatePlan plan = Check();
+    Download(plan);
+    const HeldFile held(client_ + "/" + GetParam(), FILE_SHARE_READ, 1500ms);
+    ASSERT_TRUE(held.Open());
+
+    EXPECT_EQ(installer_->Apply(client_, plan).Version, kV2);
+
+    EXPECT_EQ(Files(), FilesOf(kV2));
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV2);
+    EXPECT_FALSE(Installer::ReadJournal(client_));
+    for (const auto& [path, content] : Snapshot(client_ + "/.aw")) {
+        EXPECT_FALSE(path.ends_with(".new")) << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, HeldFileUpdateTest,
+                         ::testing::Values("data/b.txt", ".aw/installed.json"),
+                         [](const ::testing::TestParamInfo<const char*>& held) {
+                             return std::string(held.param) == "data/b.txt" ? "AReplacedFile"
+                                                                            : "TheInstalledState";
+                         });
+
+}  // namespace
+}  // namespace aw::test
