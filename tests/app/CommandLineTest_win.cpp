@@ -34,8 +34,8 @@ protected:
         startup.hStdError = output.Get();
         std::wstring line = L"\"" + Wide(launcher_.Path()) + L"\" " + arguments;
         PROCESS_INFORMATION started{};
-        EXPECT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                     CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started));
+        EXPECT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                     nullptr, nullptr, &startup, &started));
         const UniqueHandle process(started.hProcess);
         const UniqueHandle thread(started.hThread);
         ::WaitForSingleObject(process.Get(), 120'000);

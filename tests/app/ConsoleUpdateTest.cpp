@@ -77,11 +77,11 @@ TEST_F(ConsoleUpdateTest, AFreshFolderGetsTheReleaseAndTheClientStarts) {
 TEST_F(ConsoleUpdateTest, TheRootIsExactlyTheFolderNamedInAnyScript) {
     Publish(1);
     const char* const names[] = {
-        "Jeux d'\u00E9t\u00E9",                 // Latin accents, a space, an apostrophe
-        "\u03A9mega",                           // Greek
-        "\u041F\u0435\u043F\u0435\u043B",       // Cyrillic
-        "\u7070\u306E\u5B88\u308A\u4EBA",       // CJK
-        "\U0001D504shfen \u00C6ther",           // beyond 16 bits, and a space
+        "Jeux d'\u00E9t\u00E9",            // Latin accents, a space, an apostrophe
+        "\u03A9mega",                      // Greek
+        "\u041F\u0435\u043F\u0435\u043B",  // Cyrillic
+        "\u7070\u306E\u5B88\u308A\u4EBA",  // CJK
+        "\U0001D504shfen \u00C6ther",      // beyond 16 bits, and a space
     };
     for (std::size_t index = 0; index < std::size(names); ++index) {
         const std::string name = names[index];

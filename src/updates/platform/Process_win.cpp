@@ -158,10 +158,10 @@ DWORD WaitSlice(const std::optional<Process::Clock::time_point>& deadline, DWORD
 }
 
 // The job that holds a child's tree for KillTree; null, with the system's
-// error as the last error, when the system refuses one. A process of the tree may still ask to leave it
-// (CREATE_BREAKAWAY_FROM_JOB): crash reporters and embedded browsers do,
-// and a job that refuses makes their start fail. What leaves on purpose is
-// no longer the tree's, and KillTree no longer reaches it.
+// error as the last error, when the system refuses one. A process of the
+// tree may still ask to leave it (CREATE_BREAKAWAY_FROM_JOB): crash reporters
+// and embedded browsers do, and a job that refuses makes their start fail.
+// What leaves on purpose is no longer the tree's: KillTree leaves it alone.
 UniqueHandle TreeJob() {
     UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
