@@ -1,16 +1,15 @@
 // The launcher executable's entry.
 #include <exception>
 #include <string>
-#include <vector>
 
+#include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/StandardOutput.h"
 #include "updates/base/LineEnd.h"
 
 int main(int argc, char** argv) {
     try {
-        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-        return aw::Program::Main(args);
+        return aw::Program::Main(aw::CommandLine::Arguments(argc, argv));
     } catch (const std::exception& error) {
         // Only a fault of the launcher itself gets here: every failure of an
         // update, a disk or the network has its own line and exit code.

@@ -77,6 +77,31 @@ TEST_F(ConsoleUpdateTest, AFreshFolderGetsTheReleaseAndTheClientStarts) {
     EXPECT_TRUE(FileSystem::FileExists(client_ + "/.aw/launch"));
 }
 
+// Names from outside any one code page: on Windows a launcher that read its
+// arguments in the ANSI code page would install into another folder (a
+// best-fit "Omega") or fail on a '?'.
+TEST_F(ConsoleUpdateTest, TheRootIsExactlyTheFolderNamedInAnyScript) {
+    Publish(1);
+    const char* const names[] = {
+        "Jeux d'\u00E9t\u00E9",            // Latin accents, a space, an apostrophe
+        "\u03A9mega",                      // Greek
+        "\u041F\u0435\u043F\u0435\u043B",  // Cyrillic
+        "\u7070\u306E\u5B88\u308A\u4EBA",  // CJK
+        "\U0001D504shfen \u00C6ther",      // beyond 16 bits, and a space
+    };
+    for (std::size_t index = 0; index < std::size(names); ++index) {
+        const std::string name = names[index];
+        SCOPED_TRACE(name);
+        const std::string parent = temp_ / ("roots-" + std::to_string(index));
+        const std::string root = FileSystem::Join(parent, name);
+        const test::LauncherResult result = Run({"--root", root, "--no-start"});
+        EXPECT_EQ(result.ExitCode, 0) << result.Output;
+        const auto installed = Installer::ReadInstalled(FileSystem::Join(root, "client"));
+        EXPECT_EQ(installed ? installed->Version : "nothing", kV1);
+        EXPECT_EQ(FileSystem::ListDirectories(parent), Lines{name});
+    }
+}
+
 TEST_F(ConsoleUpdateTest, AnUpdateTravelsAsPatchesAndIsReported) {
     InstallFirst();
     Publish(2);

@@ -27,7 +27,9 @@ protected:
         return {"shortcut: " + Link(desktop), "shortcut: " + Link(programs)};
     }
 
-    std::string shortcuts_ = FileSystem::FullPath(temp_ / "shortcuts");
+    // A name from outside the ANSI code page: it reaches the launcher only
+    // through the system's own command line.
+    std::string shortcuts_ = FileSystem::FullPath(temp_ / "shortcuts \u03A9mega");
     std::string desktop_ = FileSystem::Join(shortcuts_, "Desktop");
     std::string programs_ = FileSystem::Join(shortcuts_, "Programs");
     std::string installed_ = FileSystem::Join(root_, test::LauncherName());

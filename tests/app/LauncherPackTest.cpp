@@ -40,7 +40,9 @@ protected:
     }
 
     std::string report_ = temp_ / "swap";
-    std::string swap_pack_ = PackOf(test::TestPrograms::kSwapLauncher, "swap-server");
+    // Its path holds a name from outside the ANSI code page, which reaches the
+    // launcher only through the system's own command line.
+    std::string swap_pack_ = PackOf(test::TestPrograms::kSwapLauncher, "swap-server \u03A9mega");
 };
 
 TEST_F(LauncherPackTest, APackAloneRestartsTheNewBuildForItsVersionAsLocal) {

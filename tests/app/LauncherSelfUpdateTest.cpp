@@ -73,6 +73,21 @@ TEST_F(LauncherSelfUpdateTest, ANewerBuildIsSwappedInAndRestartedWithTheSameArgu
               std::vector<std::string>{test::LauncherName()});
 }
 
+// The restarted build gets each argument as it was given: text outside the
+// ANSI code page, spaces, quotation marks and backslashes that Windows' quoting
+// rules treat apart, a trailing separator.
+TEST_F(LauncherSelfUpdateTest, TheRestartHandsOnEveryArgumentUnchanged) {
+    const std::string root = temp_ / "\u03A9mega \u7070 l'\u00E9t\u00E9" + FileSystem::Separator();
+    const std::vector<std::string> args = {
+        "--root",      root,
+        "--url",       server_->Url(),
+        "--watch",     "1",
+        "--shortcuts", "\\\\share\\\"quoted\\\" \\\\ \u041F\u0435\u043F\u0435\u043B\\"};
+    const test::LauncherResult result = launcher_.Run(args, {{"AW_TEST_SWAP_REPORT", report_}});
+    EXPECT_EQ(result.ExitCode, 0) << result.Output;
+    EXPECT_EQ(ProgramReport::WaitFor(report_ + ".updated").Arguments, args);
+}
+
 TEST_F(LauncherSelfUpdateTest, NoSelfUpdateLeavesTheLauncherAlone) {
     launcher_.Run({"--root", root_, "--url", server_->Url(), "--no-self-update", "--no-start"});
     EXPECT_TRUE(server_->RequestsFor(kLauncherBuild).empty());

@@ -21,7 +21,10 @@ inline constexpr const char* kFakeLauncher = AW_TEST_FAKE_LAUNCHER;
 
 // Starts a child (this program again, which only hangs), writes its report to
 // AW_TEST_TREE_REPORT with the child's pid as the extra value "child", and
-// hangs: a tree for KillTree.
+// hangs: a tree for KillTree. With AW_TEST_TREE_BREAKAWAY "1" the child asks
+// to leave the job the program runs in (BreakawayStart), as a client's crash
+// reporter does; when that is refused, the extra value "refused" holds the
+// error's message instead of "child".
 inline constexpr const char* kProcessTree = AW_TEST_PROCESS_TREE;
 
 // A launcher build that a self-update swaps in. At its start it runs

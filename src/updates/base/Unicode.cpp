@@ -215,6 +215,21 @@ void AppendCaseKey(std::string& out, std::string_view text) {
     }
 }
 
+std::string FromUtf16(std::u16string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t code_point = text[i];
+        const bool paired = code_point >= 0xD800 && code_point <= 0xDBFF && i + 1 < text.size() &&
+                            text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        if (paired) {
+            code_point = 0x10000 + ((code_point - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        Append(utf8, code_point);
+    }
+    return utf8;
+}
+
 std::string Printable(std::string_view text) {
     std::string printable;
     printable.reserve(text.size());

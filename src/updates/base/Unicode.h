@@ -26,6 +26,12 @@ bool IsValid(std::string_view text) noexcept;
 // The code points of `text`, or none when it is not valid UTF-8.
 std::optional<std::u32string> Decode(std::string_view text);
 
+// UTF-16 `text` as UTF-8. An unpaired surrogate comes out as the three-byte
+// form of its own number, which is not valid UTF-8: text that was not valid
+// UTF-16 stays invalid, rather than turning into other, valid text (a name
+// of another file) as a replacement character would.
+std::string FromUtf16(std::u16string_view text);
+
 // The length of `text` in UTF-16 code units (a code point above U+FFFF counts
 // as two), or none when it is not valid UTF-8.
 std::optional<std::size_t> Utf16Length(std::string_view text) noexcept;

@@ -23,8 +23,9 @@ std::string ToString(const Client& client);
 
 // Every process of the machine whose executable path can be read, in the
 // order in which the system lists them. A process that cannot be inspected
-// (another user's, one that ended meanwhile, a path too long to read) is left
-// out without an error. Throws IoError when the list itself cannot be read.
+// (another user's, one that ended meanwhile) is left out without an error;
+// a path of any length the system allows is read. Throws IoError when the
+// list itself cannot be read.
 std::vector<Client> All();
 
 // The processes of All() whose executable lies inside `folder`: its path

@@ -6,13 +6,18 @@
 #include <psapi.h>
 
 #include <optional>
+#include <string>
 
+#include "updates/platform/UniqueHandle.h"
 #include "updates/platform/WideText.h"
 #include "updates/platform/WindowsError.h"
 
 namespace aw::RunningClients {
 
 namespace {
+
+// The longest path Windows has, with its terminating NUL.
+constexpr std::size_t kLongestPath = 32768;
 
 // Every process id of the machine, in the order the system gives them.
 std::vector<DWORD> ProcessIds() {
@@ -33,20 +38,25 @@ std::vector<DWORD> ProcessIds() {
 }
 
 // The Win32 path of the process's image, or none when the process cannot be
-// opened (another user's, gone) or its path does not fit 1024 characters.
+// opened (another user's, gone) or read. A client in a deep folder has a path
+// longer than the first buffer; unseen, it would be updated under its feet.
 std::optional<std::string> ImagePath(DWORD pid) {
-    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (process == nullptr) {
+    const UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) {
         return std::nullopt;
     }
-    wchar_t buffer[1024];
-    DWORD size = 1024;
-    const BOOL read = ::QueryFullProcessImageNameW(process, 0, buffer, &size);
-    ::CloseHandle(process);
-    if (!read) {
-        return std::nullopt;
+    std::wstring path(1024, L'\0');
+    for (;;) {
+        auto size = static_cast<DWORD>(path.size());
+        if (::QueryFullProcessImageNameW(process.Get(), 0, path.data(), &size)) {
+            path.resize(size);
+            return WideText::Narrow(path);
+        }
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= kLongestPath) {
+            return std::nullopt;
+        }
+        path.resize(kLongestPath);
     }
-    return WideText::Narrow(std::wstring_view(buffer, size));
 }
 
 }  // namespace

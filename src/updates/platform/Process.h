@@ -31,7 +31,8 @@ struct ProcessStartInfo {
     // Inherited variables that the child does not get.
     std::vector<std::string> RemovedVariables;
     // Starts the child as the leader of a process group of its own, so that
-    // KillTree reaches everything it starts in turn.
+    // KillTree reaches everything it starts in turn, but for what leaves the
+    // group on purpose (on Windows, a start that breaks away from the job).
     bool NewProcessGroup = false;
     // Captures the child's standard output and standard error (read while
     // WaitForExit runs); otherwise the child shares this process's.

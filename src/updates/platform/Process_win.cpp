@@ -157,6 +157,24 @@ DWORD WaitSlice(const std::optional<Process::Clock::time_point>& deadline, DWORD
     return static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, slice));
 }
 
+// The job that holds a child's tree for KillTree; null, with the system's
+// error as the last error, when the system refuses one. A process of the
+// tree may still ask to leave it (CREATE_BREAKAWAY_FROM_JOB): crash reporters
+// and embedded browsers do, and a job that refuses makes their start fail.
+// What leaves on purpose is no longer the tree's: KillTree leaves it alone.
+UniqueHandle TreeJob() {
+    UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    if (job && !::SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
+                                          sizeof limits)) {
+        const DWORD failure = ::GetLastError();
+        job.Reset();
+        ::SetLastError(failure);
+    }
+    return job;
+}
+
 }  // namespace
 
 Process Process::Start(const ProcessStartInfo& info) {
@@ -205,7 +223,7 @@ Process Process::Start(const ProcessStartInfo& info) {
     const UniqueHandle thread(started.hThread);
     if (info.NewProcessGroup) {
         // In the job before it runs, so that everything it starts is in it too.
-        state->job.Reset(::CreateJobObjectW(nullptr, nullptr));
+        state->job = TreeJob();
         if (!state->job || !::AssignProcessToJobObject(state->job.Get(), started.hProcess)) {
             const DWORD failure = ::GetLastError();
             ::TerminateProcess(started.hProcess, 1);

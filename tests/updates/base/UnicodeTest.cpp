@@ -51,6 +51,33 @@ TEST(UnicodeTest, DecodesOnlyStrictUtf8) {
     }
 }
 
+struct Utf16Case {
+    std::u16string_view utf16;
+    std::string_view utf8;
+    bool valid;
+};
+
+TEST(UnicodeTest, FromUtf16KeepsUnpairedSurrogatesInvalid) {
+    const Utf16Case cases[] = {
+        {u"", "", true},
+        {u"Jeux d'\u00E9t\u00E9", "Jeux d'\xC3\xA9t\xC3\xA9", true},
+        {u"\u03A9mega \u6771\u4EAC", "\xCE\xA9mega \xE6\x9D\xB1\xE4\xBA\xAC", true},
+        {u"\uD7FF\uE000\uFFFF", "\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF", true},
+        {u"a\U0001F600z", "a\xF0\x9F\x98\x80z", true},
+        {u"\U0010FFFF", "\xF4\x8F\xBF\xBF", true},
+        {u"a\xD800z", "a\xED\xA0\x80z", false},                // a high surrogate before no low one
+        {u"\xDBFF", "\xED\xAF\xBF", false},                    // a high surrogate at the end
+        {u"\xDC00\xD800", "\xED\xB0\x80\xED\xA0\x80", false},  // low before high
+        {u"\xD800\xD800\xDC00", "\xED\xA0\x80\xF0\x90\x80\x80", false},
+    };
+    for (const Utf16Case& test : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(test.utf8)));
+        const std::string converted = Unicode::FromUtf16(test.utf16);
+        EXPECT_EQ(converted, test.utf8);
+        EXPECT_EQ(Unicode::IsValid(converted), test.valid);
+    }
+}
+
 TEST(UnicodeTest, Utf16LengthCountsAstralCodePointsTwice) {
     EXPECT_EQ(Unicode::Utf16Length(""), 0u);
     EXPECT_EQ(Unicode::Utf16Length("abc"), 3u);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "RunningClientsFixture.h"
 #include "support/ChildProcess.h"
+#include "updates/base/Errors.h"
 #include "updates/launch/RunningClients.h"
 #include "updates/platform/WideText.h"
 
@@ -35,6 +39,29 @@ TEST_F(RunningClientsTest, AllHoldsThisProcessAndInItsFolderToo) {
     EXPECT_NE(std::find(all.begin(), all.end(), me), all.end());
     const std::vector<Client> here = RunningClients::In(FileSystem::Parent(me.Executable));
     EXPECT_NE(std::find(here.begin(), here.end(), me), here.end());
+}
+
+// Long paths are enabled in the manifest, so a client may run from a deep
+// folder; unseen, it would be updated under its feet.
+TEST_F(RunningClientsTest, AClientUnderAPathOfMoreThan1024CharactersIsListed) {
+    std::string relative = "client";
+    while (Path(relative).size() <= 1024) {
+        relative += "/" + std::string(120, 'd');
+    }
+    relative += "/Ashfen.exe";
+    test::CopyProgram(test::TestPrograms::kFakeClient, Path(relative));
+    ProcessStartInfo info;
+    // Only the "\\?\" form reaches beyond the classic limit of a path.
+    info.Executable = R"(\\?\)" + Reported(relative);
+    info.Variables["AW_TEST_CLIENT_WAIT_MS"] = "60000";
+    std::optional<ChildProcess> client;
+    try {
+        client.emplace(Process::Start(info));
+    } catch (const IoError& error) {
+        GTEST_SKIP() << "the system starts no program from a path this long: " << error.what();
+    }
+    const std::vector<Client> listed{{(*client)->Pid(), Reported(relative)}};
+    EXPECT_TRUE(test::WaitUntil([&] { return RunningClients::In(Path("client")) == listed; }));
 }
 
 TEST_F(RunningClientsTest, AnEndedClientIsNoLongerListed) {

@@ -55,6 +55,23 @@ TEST_F(ProcessTest, EveryExitHasItsCode) {
     }
 }
 
+// A client's crash reporter or embedded browser starts its helper outside
+// the job; the tree's job must let it, and KillTree then leaves it alone.
+TEST_F(ProcessTest, AProcessOfTheTreeMayLeaveItsJob) {
+    ProcessStartInfo info;
+    info.Executable = test::TestPrograms::kProcessTree;
+    info.Variables = {{"AW_TEST_TREE_REPORT", report_}, {"AW_TEST_TREE_BREAKAWAY", "1"}};
+    info.NewProcessGroup = true;
+    ChildProcess tree(Process::Start(info));
+    const ProgramReport report = ProgramReport::WaitFor(report_);
+    ASSERT_FALSE(report.Extra.contains("refused")) << report.Extra.at("refused");
+    grandchild_ = std::stoi(report.Extra.at("child"));
+
+    tree->KillTree();
+    ASSERT_TRUE(tree->WaitForExit());
+    EXPECT_FALSE(test::Ended(grandchild_));
+}
+
 TEST_F(ProcessTest, RefusedStartsThrowTheirErrorKind) {
     const std::string missing = FileSystem::FullPath(temp_ / "missing");
     ProcessStartInfo info;
