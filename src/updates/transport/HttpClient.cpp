@@ -249,15 +249,15 @@ namespace {
 
 void UseRoute(CURL* handle, const ProxyRoute& route) {
     switch (route.Use) {
-    case ProxyRoute::Way::Environment:
-        break;
-    case ProxyRoute::Way::Direct:
-        // An empty proxy overrules the environment's.
-        SetOption(handle, CURLOPT_PROXY, "");
-        break;
-    case ProxyRoute::Way::Proxy:
-        SetOption(handle, CURLOPT_PROXY, route.Proxy.c_str());
-        break;
+        case ProxyRoute::Way::Environment:
+            break;
+        case ProxyRoute::Way::Direct:
+            // An empty proxy overrules the environment's.
+            SetOption(handle, CURLOPT_PROXY, "");
+            break;
+        case ProxyRoute::Way::Proxy:
+            SetOption(handle, CURLOPT_PROXY, route.Proxy.c_str());
+            break;
     }
 }
 

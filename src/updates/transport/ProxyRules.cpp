@@ -41,8 +41,8 @@ bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix) {
 std::optional<int> ParsePort(std::string_view text) {
     int port = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (text.empty() || text.size() > 5 || error != std::errc() || end != text.data() + text.size() ||
-        port < 1 || port > 65535) {
+    if (text.empty() || text.size() > 5 || error != std::errc() ||
+        end != text.data() + text.size() || port < 1 || port > 65535) {
         return std::nullopt;
     }
     return port;
@@ -57,7 +57,8 @@ bool IsHostCharacter(char character) {
 bool IsValidHost(std::string_view host) {
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         return std::ranges::all_of(host.substr(1, host.size() - 2), [](char character) {
-            return (character >= '0' && character <= '9') || (character >= 'a' && character <= 'f') ||
+            return (character >= '0' && character <= '9') ||
+                   (character >= 'a' && character <= 'f') ||
                    (character >= 'A' && character <= 'F') || character == ':' || character == '.';
         });
     }
@@ -145,8 +146,8 @@ bool EntryMatches(std::string_view entry, const Url& url) {
     }
     // A host pattern of an IPv6 address without brackets has colons of its own.
     const bool bare_ipv6 = std::ranges::count(entry, ':') > 1 && !entry.starts_with('[');
-    const auto parts = bare_ipv6 ? std::optional(std::pair{entry, std::optional<int>()})
-                                 : SplitHostPort(entry);
+    const auto parts =
+        bare_ipv6 ? std::optional(std::pair{entry, std::optional<int>()}) : SplitHostPort(entry);
     if (!parts || (parts->second && *parts->second != EffectivePort(url))) {
         return false;
     }

@@ -41,7 +41,8 @@ private:
     }
 
     static std::optional<WinHttp> Load() {
-        const HMODULE module = ::LoadLibraryExW(L"winhttp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        const HMODULE module =
+            ::LoadLibraryExW(L"winhttp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         WinHttp functions;
         if (module == nullptr ||
             !Find(module, "WinHttpGetIEProxyConfigForCurrentUser",
@@ -104,7 +105,8 @@ public:
         WINHTTP_AUTOPROXY_OPTIONS options{};
         if (auto_detect_) {
             options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
-            options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+            options.dwAutoDetectFlags =
+                WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
         }
         if (!script_.empty()) {
             options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;

@@ -114,6 +114,26 @@ TEST_F(HttpSourceConnectionTest, DownloadsOverHttpsFromATrustedServer) {
     EXPECT_EQ(secure.RequestsFor(kPath).size(), 1u);
 }
 
+// Behind firewalls and captive portals a certificate's revocation server is
+// often out of reach; that is no answer, not a refusal.
+TEST_F(HttpSourceConnectionTest, AnUnreachableRevocationServerIsNoAnswer) {
+    // Nothing listens on port 1 of the loopback address.
+    FakeUpdateServer secure(temp_ / "site", FakeUpdateServer::Scheme::Https,
+                            "http://127.0.0.1:1/revoked.crl");
+    HttpSourceSettings settings = Settings();
+    settings.CaFile = secure.CaFile();
+    // By name: Schannel matches the host against the certificate's DNS names only.
+    std::string address = secure.Url();
+    address.replace(address.find("127.0.0.1"), 9, "localhost");
+    const HttpSource source(*Url::Parse(address), settings);
+    const std::string target = temp_ / "target";
+
+    source.DownloadAsync(kPath, target, kSize, {}, {});
+
+    EXPECT_EQ(FileSystem::ReadAllBytes(target), Pattern(kSize));
+    EXPECT_TRUE(pauses_.empty());
+}
+
 TEST_F(HttpSourceConnectionTest, UntrustedCertificateIsARequestError) {
     if (BuildSettings::Platform == "win-x64") {
         GTEST_SKIP() << "Schannel under Wine accepts a certificate for the wrong host: a refused "

@@ -36,35 +36,32 @@ struct ResolveCase {
 };
 
 TEST(ProxyResolverTest, ChoosesTheRouteOfEachAddress) {
+    const char* site = "https://updates.example/";
+    const ProxyRoute manual = Through("http://manual.corp:8080");
+    const ProxySettings loopback_too{.Proxy = "manual.corp:8080", .Bypass = "<-loopback>"};
+    const Answer pac{{.Proxy = "pac.corp:1"}};
+    const Answer direct{{.Proxy = ""}};
+    const Answer list{{.Proxy = "https=pac.corp:1;pac.corp:2"}};
+    const Answer bypassed{{.Proxy = "pac.corp:1", .Bypass = "*.example"}};
     const ResolveCase cases[] = {
-        {"no settings", {}, {}, {}, "https://updates.example/", kDirect},
-        {"manual proxy", kManual, {}, {}, "https://updates.example/", Through("http://manual.corp:8080")},
+        {"no settings", {}, {}, {}, site, kDirect},
+        {"manual proxy", kManual, {}, {}, site, manual},
         {"manual bypass", kManual, {}, {}, "https://cdn.internal/", kDirect},
-        {"the scheme's variable", kManual, {"https_proxy"}, {}, "https://updates.example/", kEnvironment},
+        {"the scheme's variable", kManual, {"https_proxy"}, {}, site, kEnvironment},
         {"all_proxy", kManual, {"all_proxy"}, {}, "http://updates.example/", kEnvironment},
-        {"another scheme's variable", kManual, {"http_proxy"}, {}, "https://updates.example/",
-         Through("http://manual.corp:8080")},
-        {"no_proxy alone", kManual, {"no_proxy"}, {}, "https://updates.example/",
-         Through("http://manual.corp:8080")},
-        {"a variable wins over a script", kScript, {"https_proxy"}, Answer({.Proxy = "pac.corp:1"}),
-         "https://updates.example/", kEnvironment},
+        {"another scheme's variable", kManual, {"http_proxy"}, {}, site, manual},
+        {"no_proxy alone", kManual, {"no_proxy"}, {}, site, manual},
+        {"a variable wins over a script", kScript, {"https_proxy"}, pac, site, kEnvironment},
         {"loopback", kManual, {}, {}, "http://127.0.0.1:8080/", kDirect},
         {"loopback by name", kManual, {}, {}, "http://localhost:8080/", kDirect},
-        {"loopback asked through", {.Proxy = "manual.corp:8080", .Bypass = "<-loopback>"}, {}, {},
-         "http://127.0.0.1:8080/", Through("http://manual.corp:8080")},
-        {"loopback with a script", kScript, {}, Answer({.Proxy = "pac.corp:1"}),
-         "http://[::1]:8080/", kDirect},
-        {"detected script", kDetect, {}, Answer({.Proxy = "pac.corp:3128"}),
-         "https://updates.example/", Through("http://pac.corp:3128")},
-        {"detected script says direct", kDetect, {}, Answer({.Proxy = ""}),
-         "https://updates.example/", kDirect},
-        {"nothing detected: manual", kDetect, {}, {}, "https://updates.example/",
-         Through("http://manual.corp:8080")},
-        {"script's list", kScript, {}, Answer({.Proxy = "https=pac.corp:1;pac.corp:2"}),
-         "http://updates.example/", Through("http://pac.corp:2")},
-        {"script's bypass", kScript, {}, Answer({.Proxy = "pac.corp:1", .Bypass = "*.example"}),
-         "https://updates.example/", kDirect},
-        {"script failed, no manual", kScript, {}, {}, "https://updates.example/", kDirect},
+        {"loopback asked through", loopback_too, {}, {}, "http://127.0.0.1:8080/", manual},
+        {"loopback with a script", kScript, {}, pac, "http://[::1]:8080/", kDirect},
+        {"detected script", kDetect, {}, pac, site, Through("http://pac.corp:1")},
+        {"detected script says direct", kDetect, {}, direct, site, kDirect},
+        {"nothing detected: manual", kDetect, {}, {}, site, manual},
+        {"a list", kScript, {}, list, "http://updates.example/", Through("http://pac.corp:2")},
+        {"script's bypass", kScript, {}, bypassed, site, kDirect},
+        {"script failed, no manual", kScript, {}, {}, site, kDirect},
     };
     for (const ResolveCase& c : cases) {
         ProxyResolver resolver(
@@ -94,9 +91,9 @@ TEST(ProxyResolverTest, AsksTheAutomaticConfigurationOncePerServer) {
     EXPECT_EQ(resolver.RouteFor(*Url::Parse("http://127.0.0.1/a")), kDirect);
 
     // The loopback address is never asked about: it goes direct.
-    EXPECT_EQ(asked, (std::vector<std::string>{"https://updates.example/a", "http://updates.example/a",
-                                               "https://updates.example:8443/a",
-                                               "https://cdn.example/a"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{
+                         "https://updates.example/a", "http://updates.example/a",
+                         "https://updates.example:8443/a", "https://cdn.example/a"}));
 }
 
 TEST(ProxyResolverTest, ConcurrentFirstRequestsWaitForOneAnswer) {

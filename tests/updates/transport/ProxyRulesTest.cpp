@@ -123,18 +123,19 @@ TEST(ProxyRulesTest, BypassListDecidesPerAddress) {
     for (const BypassCase& c : cases) {
         const std::optional<Url> url = Url::Parse(c.Address);
         ASSERT_TRUE(url) << c.Address;
-        EXPECT_EQ(ProxyRules::Bypasses(c.Bypass, *url), c.Direct) << c.Bypass << " for " << c.Address;
+        EXPECT_EQ(ProxyRules::Bypasses(c.Bypass, *url), c.Direct)
+            << c.Bypass << " for " << c.Address;
     }
 }
 
 TEST(ProxyRulesTest, LoopbackAddressesAreKnown) {
     const std::pair<const char*, bool> cases[] = {
-        {"http://localhost:8080/", true},   {"http://LOCALHOST/", true},
-        {"http://127.0.0.1/", true},        {"http://127.255.3.4/", true},
-        {"http://127.1/", true},            {"http://[::1]:8080/", true},
-        {"http://128.0.0.1/", false},       {"http://10.127.0.1/", false},
-        {"http://127.example/", false},     {"http://localhost.example/", false},
-        {"http://[::2]/", false},           {"http://updates.example/", false},
+        {"http://localhost:8080/", true}, {"http://LOCALHOST/", true},
+        {"http://127.0.0.1/", true},      {"http://127.255.3.4/", true},
+        {"http://127.1/", true},          {"http://[::1]:8080/", true},
+        {"http://128.0.0.1/", false},     {"http://10.127.0.1/", false},
+        {"http://127.example/", false},   {"http://localhost.example/", false},
+        {"http://[::2]/", false},         {"http://updates.example/", false},
         {"http://2130706433/", true},
     };
     for (const auto& [address, loopback] : cases) {
