@@ -13,6 +13,7 @@
 #include "updates/base/Unicode.h"
 #include "updates/transport/CurlFailure.h"
 #include "updates/transport/CurlGlobal.h"
+#include "updates/transport/CurlTls.h"
 #include "updates/transport/SystemProxy.h"
 
 namespace aw {
@@ -292,12 +293,7 @@ EasyHandle HttpClient::Pool::NewRequest(const Url& url,
     if (!ca_file.empty()) {
         SetOption(handle, CURLOPT_CAINFO, ca_file.c_str());
     }
-    // Where a certificate's revocation server cannot be reached (firewalls,
-    // captive portals, many company and school networks), Schannel would
-    // fail every handshake; Windows' own HTTP stack and browsers take that as
-    // no answer, and so does this. A certificate known to be revoked still
-    // fails. Only Schannel checks revocation: other TLS libraries ignore the bit.
-    SetOption(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    SetOption(handle, CURLOPT_SSL_OPTIONS, CurlTls::SslOptions());
     if (proxy) {
         UseRoute(handle, proxy->RouteFor(url));
     }
