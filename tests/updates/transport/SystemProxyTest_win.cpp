@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,7 +170,13 @@ protected:
         const std::string target = temp_ / "target";
         FileSystem::RemoveFile(target);
 
-        HttpSource(*Url::Parse(base), Settings()).DownloadAsync(kPath, target, kSize, {}, {});
+        try {
+            HttpSource(*Url::Parse(base), Settings()).DownloadAsync(kPath, target, kSize, {}, {});
+        } catch (const std::exception& error) {
+            // Named with the case, and the other cases still run.
+            ADD_FAILURE() << error.what();
+            return;
+        }
 
         EXPECT_EQ(FileSystem::ReadAllBytes(target), Pattern(kSize));
         const Targets through_settings = in_settings_.Targets();
