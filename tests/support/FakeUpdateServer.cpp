@@ -83,7 +83,7 @@ std::optional<ByteRange> ParseRange(std::string_view header, std::int64_t size) 
 
 class FakeUpdateServer::Impl {
 public:
-    Impl(std::string folder, Scheme scheme);
+    Impl(std::string folder, Scheme scheme, const std::string& revocation_list);
     ~Impl();
 
     std::string Url() const {
@@ -244,10 +244,11 @@ private:
     std::string buffer_;
 };
 
-FakeUpdateServer::Impl::Impl(std::string folder, Scheme scheme)
+FakeUpdateServer::Impl::Impl(std::string folder, Scheme scheme,
+                             const std::string& revocation_list)
     : folder_(std::move(folder)), scheme_(scheme) {
     if (scheme_ == Scheme::Https) {
-        certificate_.emplace();
+        certificate_.emplace(revocation_list);
         ca_file_ = scratch_ / "ca.pem";
         const std::string pem = certificate_->Pem();
         FileSystem::WriteAllBytes(ca_file_, std::as_bytes(std::span(pem)));
@@ -454,8 +455,9 @@ void FakeUpdateServer::Impl::ServeFile(const httplib::Request& request, httplib:
     }
 }
 
-FakeUpdateServer::FakeUpdateServer(std::string folder, Scheme scheme)
-    : impl_(std::make_unique<Impl>(std::move(folder), scheme)) {}
+FakeUpdateServer::FakeUpdateServer(std::string folder, Scheme scheme,
+                                   const std::string& revocation_list)
+    : impl_(std::make_unique<Impl>(std::move(folder), scheme, revocation_list)) {}
 
 FakeUpdateServer::~FakeUpdateServer() = default;
 

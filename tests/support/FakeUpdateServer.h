@@ -70,9 +70,12 @@ public:
     enum class Scheme { Http, Https };
     static constexpr int kEveryRequest = -1;
 
-    // Starts serving `folder`. Https uses a certificate for 127.0.0.1 made at
-    // run time (see CaFile). Throws std::runtime_error when it cannot start.
-    explicit FakeUpdateServer(std::string folder, Scheme scheme = Scheme::Http);
+    // Starts serving `folder`. Https uses a certificate for 127.0.0.1 and
+    // "localhost" made at run time (see CaFile), which names
+    // `revocation_list` as the address of its revocation list when given.
+    // Throws std::runtime_error when it cannot start.
+    explicit FakeUpdateServer(std::string folder, Scheme scheme = Scheme::Http,
+                              const std::string& revocation_list = {});
     // Stops the server: waits end, open connections are shut down.
     ~FakeUpdateServer();
     FakeUpdateServer(const FakeUpdateServer&) = delete;

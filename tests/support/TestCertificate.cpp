@@ -36,7 +36,8 @@ void AddExtension(X509* certificate, int nid, const char* value) {
 
 }  // namespace
 
-TestCertificate::TestCertificate() : key_(EVP_EC_gen("P-256")), certificate_(X509_new()) {
+TestCertificate::TestCertificate(const std::string& revocation_list)
+    : key_(EVP_EC_gen("P-256")), certificate_(X509_new()) {
     Require(key_ && certificate_, "key");
     X509* certificate = certificate_.get();
     Require(X509_set_version(certificate, 2) == 1, "version");
@@ -52,7 +53,11 @@ TestCertificate::TestCertificate() : key_(EVP_EC_gen("P-256")), certificate_(X50
     AddExtension(certificate, NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(certificate, NID_key_usage, "critical,digitalSignature,keyCertSign");
     AddExtension(certificate, NID_subject_key_identifier, "hash");
-    AddExtension(certificate, NID_subject_alt_name, "IP:127.0.0.1");
+    AddExtension(certificate, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    if (!revocation_list.empty()) {
+        AddExtension(certificate, NID_crl_distribution_points,
+                     ("URI:" + revocation_list).c_str());
+    }
     Require(X509_sign(certificate, key_.get(), EVP_sha256()) > 0, "signature");
 }
 

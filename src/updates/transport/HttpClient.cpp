@@ -13,6 +13,8 @@
 #include "updates/base/Unicode.h"
 #include "updates/transport/CurlFailure.h"
 #include "updates/transport/CurlGlobal.h"
+#include "updates/transport/CurlTls.h"
+#include "updates/transport/SystemProxy.h"
 
 namespace aw {
 
@@ -195,7 +197,8 @@ bool HttpExchange::EndOfHeaders() {
 }  // namespace
 
 struct HttpClient::Pool {
-    explicit Pool(std::string ca) : ca_file(std::move(ca)), share(curl_share_init()) {
+    explicit Pool(std::string ca)
+        : ca_file(std::move(ca)), proxy(SystemProxy::Read()), share(curl_share_init()) {
         if (share == nullptr) {
             throw HttpRequestError("libcurl: cannot create a connection pool");
         }
@@ -234,12 +237,32 @@ struct HttpClient::Pool {
     EasyHandle NewRequest(const Url& url, std::optional<std::int64_t> range_from) const;
 
     const std::string ca_file;
+    // None where libcurl's own handling of the environment decides.
+    const std::unique_ptr<ProxyResolver> proxy;
     CURLSH* const share;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
     std::mutex slots_mutex;
     std::condition_variable_any slots_free;
     int in_use = 0;
 };
+
+namespace {
+
+void UseRoute(CURL* handle, const ProxyRoute& route) {
+    switch (route.Use) {
+        case ProxyRoute::Way::Environment:
+            break;
+        case ProxyRoute::Way::Direct:
+            // An empty proxy overrules the environment's.
+            SetOption(handle, CURLOPT_PROXY, "");
+            break;
+        case ProxyRoute::Way::Proxy:
+            SetOption(handle, CURLOPT_PROXY, route.Proxy.c_str());
+            break;
+    }
+}
+
+}  // namespace
 
 EasyHandle HttpClient::Pool::NewRequest(const Url& url,
                                         std::optional<std::int64_t> range_from) const {
@@ -269,6 +292,10 @@ EasyHandle HttpClient::Pool::NewRequest(const Url& url,
     SetOption(handle, CURLOPT_BUFFERSIZE, static_cast<long>(kChunkBytes));
     if (!ca_file.empty()) {
         SetOption(handle, CURLOPT_CAINFO, ca_file.c_str());
+    }
+    SetOption(handle, CURLOPT_SSL_OPTIONS, CurlTls::SslOptions());
+    if (proxy) {
+        UseRoute(handle, proxy->RouteFor(url));
     }
     if (range_from) {
         // libcurl copies the text and sends "Range: bytes=<text>".

@@ -43,8 +43,10 @@ public:
 // under way at once (later ones wait for a free connection). Sends "User-Agent:
 // AshfenWarden-updates/1", asks for no content encoding and undoes none,
 // follows up to 50 redirects (never from https to plain http; such a redirect
-// reaches the sink as the answer), and follows libcurl's defaults for TLS,
-// certificates and proxies. Thread-safe.
+// reaches the sink as the answer). Proxies are the platform's: the user's
+// settings as read when the client is made (SystemProxy), else libcurl's
+// handling of the environment; TLS and certificates are libcurl's defaults
+// with the platform's options (CurlTls). Thread-safe.
 class HttpClient {
 public:
     static constexpr int kMaxConnections = 16;

@@ -98,20 +98,35 @@ TEST_F(HttpSourceConnectionTest, BaseWithAndWithoutSlashServeTheSameFolder) {
 }
 
 TEST_F(HttpSourceConnectionTest, DownloadsOverHttpsFromATrustedServer) {
-    if (BuildSettings::Platform == "win-x64") {
-        GTEST_SKIP() << "curl's Schannel matches the host against a certificate's DNS names only, "
-                        "and the test server's names 127.0.0.1";
-    }
     FakeUpdateServer secure(temp_ / "site", FakeUpdateServer::Scheme::Https);
     HttpSourceSettings settings = Settings();
     settings.CaFile = secure.CaFile();
-    const HttpSource source(*Url::Parse(secure.Url()), settings);
+    const HttpSource source(*Url::Parse(ByName(secure.Url())), settings);
     const std::string target = temp_ / "target";
 
     source.DownloadAsync(kPath, target, kSize, {}, {});
 
     EXPECT_EQ(FileSystem::ReadAllBytes(target), Pattern(kSize));
     EXPECT_EQ(secure.RequestsFor(kPath).size(), 1u);
+}
+
+// Behind firewalls and captive portals a certificate's revocation server is
+// often out of reach; that is no answer, not a refusal. (Under Wine this
+// passes with or without the Windows setting, see CurlTlsTest; it shows the
+// Schannel handshake with a trusted certificate.)
+TEST_F(HttpSourceConnectionTest, AnUnreachableRevocationServerIsNoAnswer) {
+    // Nothing listens on port 1 of the loopback address.
+    FakeUpdateServer secure(temp_ / "site", FakeUpdateServer::Scheme::Https,
+                            "http://127.0.0.1:1/revoked.crl");
+    HttpSourceSettings settings = Settings();
+    settings.CaFile = secure.CaFile();
+    const HttpSource source(*Url::Parse(ByName(secure.Url())), settings);
+    const std::string target = temp_ / "target";
+
+    source.DownloadAsync(kPath, target, kSize, {}, {});
+
+    EXPECT_EQ(FileSystem::ReadAllBytes(target), Pattern(kSize));
+    EXPECT_TRUE(pauses_.empty());
 }
 
 TEST_F(HttpSourceConnectionTest, UntrustedCertificateIsARequestError) {

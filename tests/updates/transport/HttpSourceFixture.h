@@ -37,6 +37,13 @@ inline Bytes Prefix(std::int64_t length) {
     return bytes;
 }
 
+// `url` of the test server with its host 127.0.0.1 named "localhost": curl's
+// Schannel matches a host against a certificate's DNS names only.
+inline std::string ByName(std::string url) {
+    const std::size_t host = url.find("127.0.0.1");
+    return host == std::string::npos ? url : url.replace(host, 9, "localhost");
+}
+
 // The name of an error's kind, the most derived one that the transport uses.
 inline std::string KindOf(const std::exception& error) {
     if (dynamic_cast<const HttpStatusException*>(&error))

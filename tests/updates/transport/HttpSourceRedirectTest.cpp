@@ -2,7 +2,6 @@
 
 #include "HttpSourceFixture.h"
 #include "support/Throws.h"
-#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 #include "updates/transport/HttpSource.h"
 
@@ -56,15 +55,11 @@ TEST_F(HttpSourceRedirectTest, AResumedDownloadAsksTheMirrorForTheMissingTail) {
 }
 
 TEST_F(HttpSourceRedirectTest, ARedirectFromHttpsToHttpIsAFailureAndNotFollowed) {
-    if (BuildSettings::Platform == "win-x64") {
-        GTEST_SKIP() << "curl's Schannel matches the host against a certificate's DNS names only, "
-                        "and the test server's names 127.0.0.1";
-    }
     FakeUpdateServer secure(temp_ / "site", FakeUpdateServer::Scheme::Https);
     secure.AddFault(kPath, RedirectTo(302, server_.Url() + kMirrorPath));
     HttpSourceSettings settings = Settings();
     settings.CaFile = secure.CaFile();
-    const HttpSource source(*Url::Parse(secure.Url()), settings);
+    const HttpSource source(*Url::Parse(ByName(secure.Url())), settings);
 
     EXPECT_EQ(ThrownMessage<HttpStatusException>([&] { source.ReadAsync(kPath, kSize, {}); }),
               "GET objects/ab/file: 302 Found");
