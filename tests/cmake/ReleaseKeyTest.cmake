@@ -1,9 +1,10 @@
 # The configure step's choice of the trusted key (cmake/ReleaseKey.cmake), run
 # with `cmake -DAW_SOURCE_DIR=<checkout> -DAW_PROBE_DIR=<empty folder> -P`.
 # Each row runs the choice in a cmake of its own, since a refusal ends it, and
-# compares the outcome. The last rows configure the real tree in a fresh
-# folder to show that it makes the same choice; without a key it stops before
-# looking for any library.
+# compares the outcome. Later rows configure the real tree in a fresh folder
+# to show that it makes the same choice, and without a key stops before
+# looking for any library; and run scripts/build-windows, which makes the
+# choice before it builds anything.
 
 set(development "BWtPRKnp2VnmyMFJqrPhN2azpgDoSFhj37KIWqi31tI=")
 set(release "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=")
@@ -64,3 +65,60 @@ endfunction()
 configure("the tree without a key" 1 "No release key: this build would trust no channel file.")
 configure("the tree with both keys" 1 "both name a key"
           "-DAW_RELEASE_PUBLIC_KEY=${release}" -DAW_DEVELOPMENT_KEY=ON)
+
+# scripts/build-windows makes the same choice before anything else: its first
+# run builds the libraries for tens of minutes before it configures. A
+# refusal ends it with exit 1 and leaves the library cache (an empty folder)
+# and the build folder as they were. A key that passes goes on to the
+# libraries, which then fail at once on a cache folder that cannot be made.
+# `cached` is the build folder's CMakeCache.txt, if any; `options` the
+# script's options after the folder.
+set(past_the_key "Not a directory")
+file(WRITE "${AW_PROBE_DIR}/a-file" "")
+function(build_windows name cached options expected_text)
+  set(folder "${AW_PROBE_DIR}/windows")
+  set(empty_cache "${AW_PROBE_DIR}/windows-deps")
+  file(REMOVE_RECURSE "${folder}" "${empty_cache}")
+  file(MAKE_DIRECTORY "${empty_cache}")
+  set(deps_cache "${empty_cache}")
+  if(expected_text STREQUAL past_the_key)
+    set(deps_cache "${AW_PROBE_DIR}/a-file/windows-deps")
+  endif()
+  if(NOT cached STREQUAL "")
+    file(WRITE "${folder}/CMakeCache.txt" "${cached}\n")
+  endif()
+  file(GLOB_RECURSE before LIST_DIRECTORIES true "${folder}/*")
+  # Should the choice let a build through where it must not, the libraries'
+  # build stops before it starts: it finds no folder for its temporary files.
+  expect("build-windows: ${name}" 1 "${expected_text}"
+         "${CMAKE_COMMAND}" -E env "AW_WINDOWS_DEPS_CACHE=${deps_cache}"
+         "TMPDIR=${AW_PROBE_DIR}/no-such-folder" LC_ALL=C
+         "${AW_SOURCE_DIR}/scripts/build-windows" "${folder}" ${options})
+  file(GLOB_RECURSE made LIST_DIRECTORIES true "${folder}/*" "${empty_cache}/*")
+  if(before)
+    list(REMOVE_ITEM made ${before})
+  endif()
+  if(made)
+    message(SEND_ERROR "build-windows: ${name}: made ${made}")
+  endif()
+endfunction()
+
+set(no_key "No release key: this build would trust no channel file. ${how}")
+build_windows("no key, a new build folder" "" "" "${no_key}")
+build_windows("the development key in the build folder" "AW_DEVELOPMENT_KEY:BOOL=ON" ""
+              "${past_the_key}")
+build_windows("a release key in the build folder" "AW_RELEASE_PUBLIC_KEY:STRING=${release}" ""
+              "${past_the_key}")
+build_windows("the development key by name, its value apart" "" "-D;AW_DEVELOPMENT_KEY=ON"
+              "${past_the_key}")
+build_windows("a release key with its type" "" "-DAW_RELEASE_PUBLIC_KEY:STRING=${release}"
+              "${past_the_key}")
+build_windows("a release key beside the development key in the build folder"
+              "AW_DEVELOPMENT_KEY:BOOL=ON" "-DAW_RELEASE_PUBLIC_KEY=${release}"
+              "AW_RELEASE_PUBLIC_KEY and AW_DEVELOPMENT_KEY=ON both name a key")
+build_windows("an empty release key over the one in the build folder"
+              "AW_RELEASE_PUBLIC_KEY:STRING=${release}" "-DAW_RELEASE_PUBLIC_KEY=" "${no_key}")
+build_windows("a fresh configure, which forgets the build folder's key"
+              "AW_DEVELOPMENT_KEY:BOOL=ON" "--fresh" "${no_key}")
+build_windows("the development key given as the release key" ""
+              "-DAW_RELEASE_PUBLIC_KEY=${development}" "AW_RELEASE_PUBLIC_KEY is the development key")
