@@ -3,6 +3,8 @@
 // server: channel, manifest fetch, decompression, parse, validation and the
 // plan, which finds nothing to fetch. The reference is find listing every
 // file's size in the same folder, the least that any check of lengths costs.
+// Timed twice: in this process, warm, and as a player's start makes it, in a
+// fresh process of its own, whose every allocation is new memory.
 
 #include <cstdio>
 #include <stdexcept>
@@ -34,11 +36,27 @@ std::map<std::string, std::string> SmallFiles() {
     return files;
 }
 
-}  // namespace
-}  // namespace aw::bench
+Installer MakeInstaller(const std::string& url) {
+    return Installer(std::make_shared<HttpSource>(*Url::Parse(url)), "linux-x64",
+                     test::TestSigner::Development().Keys());
+}
 
-int main() {
-    using namespace aw;
+// One check that must find all `count` files in place.
+void CheckAll(Installer& installer, const std::string& client, std::size_t count) {
+    const UpdatePlan plan = installer.CheckAsync(client, {});
+    if (!plan.ToFetch.empty() || plan.UpToDate || plan.Files.size() != count) {
+        throw std::runtime_error("the check should find every file in place");
+    }
+}
+
+// The fresh process's side: one check, as at a player's start.
+int CheckInChild(const std::string& url, const std::string& client) {
+    Installer installer = MakeInstaller(url);
+    CheckAll(installer, client, kFiles);
+    return 0;
+}
+
+int RunBenchmark(const std::string& program_check) {
     const test::TempDir temp;
     const auto files = bench::SmallFiles();
     // Two releases with the same files and no delta: the check reads the full
@@ -51,22 +69,40 @@ int main() {
     const std::string client = temp / "client";
     tree.Install(client, "2024.5.17.1");
     const test::FakeUpdateServer server(tree.Folder());
-    Installer installer(std::make_shared<HttpSource>(*Url::Parse(server.Url())), "linux-x64",
-                        test::TestSigner::Development().Keys());
+    Installer installer = MakeInstaller(server.Url());
     std::printf("%d files, manifest of %lld bytes compressed\n", bench::kFiles,
                 static_cast<long long>(tree.Channel().Manifests.at("linux-x64").Size));
 
-    const auto check = [&] {
-        const UpdatePlan plan = installer.CheckAsync(client, {});
-        if (!plan.ToFetch.empty() || plan.UpToDate || plan.Files.size() != files.size()) {
-            throw std::runtime_error("the check should find every file in place");
-        }
-    };
+    const auto check = [&] { CheckAll(installer, client, files.size()); };
     const std::string find = "find '" + client + "' -type f -printf '%s\\n' >/dev/null";
     check();  // both start with a warm cache
     bench::TimeCommand(find);
     const bench::PairedTimings timings =
         bench::TimeAlternately(bench::kRuns, check, [&] { bench::TimeCommand(find); });
     bench::ReportMedianRatio("Installer.CheckAsync 100,000 files vs find -printf %s", timings, 1.5);
+    const bench::PairedTimings fresh = bench::TimeAlternately(
+        bench::kRuns,
+        [&] {
+            bench::RunSelf({program_check, server.Url(), client});
+        },
+        [&] { bench::TimeCommand(find); });
+    bench::ReportMedianRatio(
+        "Installer.CheckAsync 100,000 files in a fresh process vs find -printf %s", fresh, 1.5);
     return 0;
+}
+
+}  // namespace
+}  // namespace aw::bench
+
+int main(int argc, char** argv) {
+    const std::string kCheck = "--check";
+    try {
+        if (argc == 4 && argv[1] == kCheck) {
+            return aw::bench::CheckInChild(argv[2], argv[3]);
+        }
+        return aw::bench::RunBenchmark(kCheck);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "CheckBench: %s\n", error.what());
+        return 1;
+    }
 }

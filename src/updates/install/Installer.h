@@ -414,7 +414,9 @@ private:
     // which meanwhile validates `files`: the looks at the disk need nothing
     // from the validation but its success, and change nothing. `files` and
     // `installed` must stay unchanged until the result is taken or dropped.
-    // The result throws what the first failing look, in map order, threw.
+    // The result throws what the first failing look, in map order, threw,
+    // else ForeignLinks::Refuse's refusal of a place on the way to a path of
+    // `files` or `installed`.
     std::future<std::vector<PlanVerdict>> StartJudging(
         const std::string& folder, const FileMap& files,
         const std::optional<InstalledState>& installed) const;

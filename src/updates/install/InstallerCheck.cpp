@@ -4,7 +4,6 @@
 #include "updates/base/Decimal.h"
 #include "updates/base/Errors.h"
 #include "updates/format/FormatJson.h"
-#include "updates/install/ForeignLinks.h"
 #include "updates/install/InstallFolder.h"
 #include "updates/install/Installer.h"
 #include "updates/platform/FileSystem.h"
@@ -127,7 +126,6 @@ UpdatePlan Installer::CheckFolderAsync(const std::string& folder, bool may_write
         Log("delta from " + installed->Version + ": " + Decimal(changes.Changed->size()) +
             " changed, " + Decimal(changes.Removed->size()) + " removed");
         const std::vector<PlanVerdict> verdicts = judging.get();
-        ForeignLinks::Refuse(folder, {&files, &*installed->Files}, WindowsRules());
         return Plan(std::move(channel), std::move(installed), std::move(files), {}, verdicts,
                     before);
     }
@@ -137,8 +135,6 @@ UpdatePlan Installer::CheckFolderAsync(const std::string& folder, bool may_write
     Validate::Manifest(full, platform_, channel.Version);
     Log("manifest " + channel.Version + ": " + Decimal(full.Files->size()) + " files");
     const std::vector<PlanVerdict> verdicts = judging.get();
-    ForeignLinks::Refuse(folder, {&*full.Files, installed ? &*installed->Files : nullptr},
-                         WindowsRules());
     return Plan(std::move(channel), std::move(installed), std::move(*full.Files),
                 std::move(*full.Packs), verdicts, before);
 }

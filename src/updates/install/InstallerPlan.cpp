@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <future>
 #include <vector>
 
-#include "updates/base/Parallel.h"
+#include "updates/install/FolderScan.h"
+#include "updates/install/ForeignLinks.h"
 #include "updates/install/Installer.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/trust/PathRules.h"
@@ -12,10 +12,6 @@
 namespace aw {
 
 namespace {
-
-// Entries judged by one worker at a time: enough to make handing them out
-// cheap, few enough to spread a small release over the workers.
-constexpr std::size_t kEntriesPerBlock = 512;
 
 const FileEntry* Find(const std::optional<InstalledState>& installed, const std::string& path) {
     if (!installed) {
@@ -31,53 +27,55 @@ std::int64_t FetchBytes(const FileEntry& entry, const FileEntry* old) {
     return old != nullptr ? PatchSize(entry, old->Sha256).value_or(entry.Z) : entry.Z;
 }
 
+// The length of the regular file at `path`, or none: what the scan saw
+// there, or where it did not look (behind a link of the releases' own), what
+// the disk says.
+std::optional<std::int64_t> LengthAt(const PathRules::Resolver& in_folder, const std::string& path,
+                                     const std::optional<EntryStatus>& seen) {
+    if (!seen) {
+        return FileSystem::FileLength(in_folder.Resolve(path));
+    }
+    if (seen->Kind != EntryKind::File) {
+        return std::nullopt;
+    }
+    return seen->Size;
+}
+
 PlanVerdict Judge(const PathRules::Resolver& in_folder, const std::string& path,
-                  const FileEntry& entry, const FileEntry* old) {
+                  const FileEntry& entry, const FileEntry* old,
+                  const std::optional<EntryStatus>& seen) {
     if (entry.Link) {
         return PlanVerdict::Keep;  // links are made in place, never downloaded
     }
-    const std::string target = in_folder.Resolve(path);
+    const std::optional<std::int64_t> length = LengthAt(in_folder, path, seen);
     // A seed is the player's to change once it exists: never fetched again.
-    if (entry.Seed.value_or(false) && FileSystem::FileExists(target)) {
+    if (entry.Seed.value_or(false) && length) {
         return old == nullptr || old->Sha256 != entry.Sha256 ? PlanVerdict::KeepChangedSeed
                                                              : PlanVerdict::Keep;
     }
     // Digest and length only; hashing every file is repair's job.
-    if (old != nullptr && old->Sha256 == entry.Sha256 &&
-        FileSystem::FileLength(target) == entry.Size) {
+    if (old != nullptr && old->Sha256 == entry.Sha256 && length && *length == entry.Size) {
         return PlanVerdict::Keep;
     }
     return PlanVerdict::Fetch;
 }
 
-// The verdicts on `files`, in map order. Each needs a look at the disk, and
-// the looks are independent (and mostly answered from the cache), so blocks
-// of entries are judged on up to `workers` threads. A failure is thrown once
-// all have ended: the first in map order, as a walk in order would meet it.
+// The verdicts on `files`, in map order, from one scan of the folder along
+// the paths of both releases, which also finds the places that the update
+// must not go through: their refusal is thrown after the scan's own
+// failures, as the verdicts would meet them first.
 std::vector<PlanVerdict> JudgeAll(const std::string& folder, const FileMap& files,
                                   const std::optional<InstalledState>& installed,
-                                  std::int32_t workers) {
+                                  std::int32_t workers, bool fold_case) {
+    const FolderScan scan(folder, {&files, installed ? &*installed->Files : nullptr}, fold_case,
+                          workers);
+    ForeignLinks::Refuse(folder, scan);
     const PathRules::Resolver in_folder(folder);
-    std::vector<PlanVerdict> verdicts(files.size());
-    const std::size_t blocks = (files.size() + kEntriesPerBlock - 1) / kEntriesPerBlock;
-    std::vector<std::exception_ptr> failures(blocks);
-    // No stop token: like every step of the check but its reads from the
-    // server, the looks run to their end (each is quick).
-    Parallel::ForEach(blocks, workers, {}, [&](std::size_t block, const std::stop_token&) {
-        const std::size_t end = std::min(files.size(), (block + 1) * kEntriesPerBlock);
-        try {
-            for (std::size_t index = block * kEntriesPerBlock; index < end; ++index) {
-                const auto& [path, entry] = *(files.begin() + static_cast<std::ptrdiff_t>(index));
-                verdicts[index] = Judge(in_folder, path, entry, Find(installed, path));
-            }
-        } catch (...) {
-            failures[block] = std::current_exception();
-        }
-    });
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+    std::vector<PlanVerdict> verdicts;
+    verdicts.reserve(files.size());
+    std::size_t index = 0;
+    for (const auto& [path, entry] : files) {
+        verdicts.push_back(Judge(in_folder, path, entry, Find(installed, path), scan.At(index++)));
     }
     return verdicts;
 }
@@ -88,7 +86,7 @@ std::future<std::vector<PlanVerdict>> Installer::StartJudging(
     const std::string& folder, const FileMap& files,
     const std::optional<InstalledState>& installed) const {
     return std::async(std::launch::async, [&folder, &files, &installed, this] {
-        return JudgeAll(folder, files, installed, parallelism_);
+        return JudgeAll(folder, files, installed, parallelism_, WindowsRules());
     });
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
 #include "support/FolderLinks.h"
+#include "support/MountedFolder.h"
 #include "support/SymbolicLinks.h"
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
@@ -20,6 +22,10 @@ namespace {
 const std::string kRefusal =
     " is a link, which the installer never changes files through: replace it with what it "
     "leads to, or link the whole install folder instead";
+const std::string kMountRefusal =
+    " is on another disk or file system than the install folder, which the installer cannot "
+    "move files across: move its content into the install folder and remove the mount point, or "
+    "put the whole install folder on that disk instead";
 
 // The changes of the installed files, each reached as the front ends reach
 // it.
@@ -27,8 +33,12 @@ enum class Change { Check, Apply, Rollback, Repair };
 
 // What the player moved to another disk, leaving a link in its place: the
 // folder "data" (a junction on Windows), or the file "data/a.txt", which
-// every release holds unchanged.
-enum class Moved { Folder, File };
+// every release holds unchanged. Or where the player mounted the other disk
+// in the client folder, with what was there copied onto it: at the folder
+// "data" another file system (a second disk), or a folder of the same file
+// system bind-mounted there (the same device, yet no rename crosses it), or
+// a file bind-mounted over "data/a.txt".
+enum class Moved { Folder, File, DiskAtFolder, BindAtFolder, BindAtFile };
 
 void PrintTo(Change change, std::ostream* out) {
     static const char* const kNames[] = {"Check", "Apply", "Rollback", "Repair"};
@@ -36,35 +46,63 @@ void PrintTo(Change change, std::ostream* out) {
 }
 
 void PrintTo(Moved moved, std::ostream* out) {
-    *out << (moved == Moved::Folder ? "Folder" : "File");
+    static const char* const kNames[] = {"Folder", "File", "DiskAtFolder", "BindAtFolder",
+                                         "BindAtFile"};
+    *out << kNames[static_cast<int>(moved)];
+}
+
+bool AtFolder(Moved moved) {
+    return moved == Moved::Folder || moved == Moved::DiskAtFolder || moved == Moved::BindAtFolder;
 }
 
 class ForeignLinks : public JournalTest {
 protected:
     // Moves what is at the release path `path` to the other disk and links
     // it back; returns why this system cannot, for a skip.
-    std::optional<std::string> MoveAway(const std::string& path, Moved moved) {
-        const std::string place = client_ + "/" + path;
+    std::optional<std::string> MoveAway(Moved moved) {
+        const std::string place = client_ + (AtFolder(moved) ? "/data" : "/data/a.txt");
         const std::string moved_to = disk_ + "/" + FileSystem::FileName(place);
         FileSystem::CreateDirectories(disk_);
         FileSystem::Move(place, moved_to, false);
-        if (moved == Moved::Folder) {
-            return FolderLinks::Make(moved_to, place);
+        switch (moved) {
+            case Moved::Folder:
+                return FolderLinks::Make(moved_to, place);
+            case Moved::File:
+                if (!SymbolicLinks::Made()) {
+                    return SymbolicLinks::kNoneMade;
+                }
+                FileSystem::CreateSymlink(moved_to, place);
+                return std::nullopt;
+            case Moved::DiskAtFolder:
+                FileSystem::CreateDirectories(place);
+                mount_.emplace(place, MountedFolder::Kind::NewFileSystem);
+                if (!mount_->Refused()) {
+                    std::filesystem::copy(moved_to, place,
+                                          std::filesystem::copy_options::recursive);
+                }
+                return mount_->Refused();
+            case Moved::BindAtFolder:
+                FileSystem::CreateDirectories(place);
+                break;
+            case Moved::BindAtFile:
+                WriteText(place, "");
+                break;
         }
-        if (!SymbolicLinks::Made()) {
-            return SymbolicLinks::kNoneMade;
-        }
-        FileSystem::CreateSymlink(moved_to, place);
-        return std::nullopt;
+        mount_.emplace(place, MountedFolder::Kind::Bind, moved_to);
+        return mount_->Refused();
     }
 
-    // The link's place as the refusal names it.
+    // The place as the refusal names it, with the refusal's words.
     std::string Named(Moved moved) const {
         const std::string data = FileSystem::Join(client_, "data");
-        return moved == Moved::Folder ? data : FileSystem::Join(data, "a.txt");
+        const bool linked = moved == Moved::Folder || moved == Moved::File;
+        return (AtFolder(moved) ? data : FileSystem::Join(data, "a.txt")) +
+               (linked ? kRefusal : kMountRefusal);
     }
 
     const std::string disk_ = temp_ / "other disk";
+    // Declared after the folders, so unmounted before they are deleted.
+    std::optional<MountedFolder> mount_;
 };
 
 class ForeignLinkTest : public ForeignLinks,
@@ -106,14 +144,14 @@ protected:
 TEST_P(ForeignLinkTest, IsRefusedNamingTheLinkAndNothingChangesOnEitherSide) {
     const auto [change, moved] = GetParam();
     Prepare(change);
-    if (const auto reason = MoveAway(moved == Moved::Folder ? "data" : "data/a.txt", moved)) {
+    if (const auto reason = MoveAway(moved)) {
         GTEST_SKIP() << *reason;
     }
     const auto client = Snapshot(client_);
     const auto disk = Snapshot(disk_);
     server_->ClearRequests();
 
-    ExpectThrows<UpdateRefusedException>([&] { Act(change); }, Named(moved) + kRefusal);
+    ExpectThrows<UpdateRefusedException>([&] { Act(change); }, Named(moved));
 
     EXPECT_EQ(Snapshot(client_), client);
     EXPECT_EQ(Snapshot(disk_), disk);
@@ -127,11 +165,35 @@ std::string CaseName(const ::testing::TestParamInfo<ForeignLinkTest::ParamType>&
            ::testing::PrintToString(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, ForeignLinkTest,
-                         ::testing::Combine(::testing::Values(Change::Check, Change::Apply,
-                                                              Change::Rollback, Change::Repair),
-                                            ::testing::Values(Moved::Folder, Moved::File)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ForeignLinkTest,
+    ::testing::Combine(::testing::Values(Change::Check, Change::Apply, Change::Rollback,
+                                         Change::Repair),
+                       ::testing::Values(Moved::Folder, Moved::File, Moved::DiskAtFolder,
+                                         Moved::BindAtFolder, Moved::BindAtFile)),
+    CaseName);
+
+// A disk that the player mounted at a folder of their own, which no release
+// lists, is none of the installer's business: updates, repairs and rollbacks
+// go on, and what is on that disk stays as it is.
+TEST_F(ForeignLinks, APlayersOwnMountPointIsLeftAsItIs) {
+    UpdateThrough(1);
+    const std::string saves = client_ + "/saves";
+    FileSystem::CreateDirectories(saves);
+    const MountedFolder mount(saves, MountedFolder::Kind::NewFileSystem);
+    if (mount.Refused()) {
+        GTEST_SKIP() << *mount.Refused();
+    }
+    WriteText(saves + "/slot 1", "mine");
+    Serve(ReleasesUpTo(2));
+
+    Update();
+    WriteText(client_ + "/data/b.txt", "damaged");
+    EXPECT_EQ(installer_->RepairAsync(client_, {}, {}), std::vector<std::string>{"data/b.txt"});
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+    EXPECT_EQ(Snapshot(saves), (std::map<std::string, std::string>{{"slot 1", "mine"}}));
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
+}
 
 // A release's own links stay the journal's to make and replace, a link to a
 // folder among them.
