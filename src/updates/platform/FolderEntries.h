@@ -21,9 +21,9 @@ struct EntryStatus {
     EntryKind Kind = EntryKind::Missing;
     std::int64_t Size = 0;  // the length of a File; 0 for every other kind
     // The entry is where another file system (a second disk, a bind mount,
-    // a subvolume, on Windows a volume mount point) is mounted, or lies on
-    // another one than the folder that the walk was opened at: no rename
-    // moves an entry between it and the rest of that folder.
+    // a subvolume, on Windows a volume mount point) is mounted, or a folder
+    // that lies on another one than the folder that the walk was opened at:
+    // no rename moves an entry between it and the rest of that folder.
     bool OtherFileSystem = false;
 };
 

@@ -87,9 +87,16 @@ EntryStatus FolderEntries::Look(std::string_view name) const {
     if (!status) {
         return {};
     }
-    EntryStatus entry{KindOf(status->stx_mode), 0, Device(*status) != start_};
+    EntryStatus entry{KindOf(status->stx_mode), 0, false};
     if (entry.Kind == EntryKind::File) {
         entry.Size = static_cast<std::int64_t>(status->stx_size);
+    }
+    // Only a folder's device number tells: overlay file systems (containers)
+    // give files of their lower layers devices of their own, although every
+    // rename between them works. A file of another file system stands below
+    // a folder that tells, or is bind-mounted itself.
+    if (entry.Kind == EntryKind::Folder && Device(*status) != start_) {
+        entry.OtherFileSystem = true;
     }
     // A bind mount of a folder of the same file system keeps its device
     // number, yet renames across it fail all the same.
