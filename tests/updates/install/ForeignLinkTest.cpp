@@ -173,6 +173,31 @@ INSTANTIATE_TEST_SUITE_P(
                                          Moved::BindAtFolder, Moved::BindAtFile)),
     CaseName);
 
+// The Windows build's rules (case folded, links refused) meet a mounted disk
+// the same way: its place is named before anything changes.
+TEST_F(ForeignLinks, UnderWindowsRulesAMountedDiskIsRefusedBeforeAnyChange) {
+    platform_ = "win-x64";
+    for (int last : {1, 2}) {
+        ReleaseBuilder builder = ReleasesUpTo(last);
+        builder.Platforms = {"win-x64"};
+        Serve(builder);
+        if (last == 1) {
+            tree_->Install(client_, kV1);
+        }
+    }
+    if (const auto reason = MoveAway(Moved::DiskAtFolder)) {
+        GTEST_SKIP() << *reason;
+    }
+    FolderLock::Take(client_).Dispose();  // repair makes the lock file; it is no change
+    const auto client = Snapshot(client_);
+
+    ExpectThrows<UpdateRefusedException>([&] { (void)Check(); }, Named(Moved::DiskAtFolder));
+    ExpectThrows<UpdateRefusedException>([&] { (void)installer_->RepairAsync(client_, {}, {}); },
+                                         Named(Moved::DiskAtFolder));
+
+    EXPECT_EQ(Snapshot(client_), client);
+}
+
 // A disk that the player mounted at a folder of their own, which no release
 // lists, is none of the installer's business: updates, repairs and rollbacks
 // go on, and what is on that disk stays as it is.
