@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "updates/install/OwnFolders.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw {
@@ -17,6 +18,8 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
 }
 
 std::string FolderLock::PrepareLockFile(const std::string& folder) {
+    // Before the lock file is made: a link at ".aw" would take it outside.
+    OwnFolders::Refuse(folder);
     const std::string state = FileSystem::Join(folder, ".aw");
     FileSystem::CreateDirectories(state);
     return FileSystem::Join(state, "lock");

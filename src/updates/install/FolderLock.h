@@ -13,9 +13,11 @@ namespace aw {
 class FolderLock {
 public:
     // Creates the folder and its ".aw" when missing, and the "lock" file in
-    // it, and takes the lock. Throws UpdateRefusedException "<folder>:
-    // another launcher is updating this folder" when someone holds it; the
-    // file system's errors (AccessDeniedError, IoError) unchanged otherwise.
+    // it, and takes the lock. Throws OwnFolders::Refuse's refusal of a link
+    // or mount point in ".aw" before anything is made; UpdateRefusedException
+    // "<folder>: another launcher is updating this folder" when someone holds
+    // it; the file system's errors (AccessDeniedError, IoError) unchanged
+    // otherwise.
     static FolderLock Take(const std::string& folder);
 
     FolderLock(FolderLock&& other) noexcept;

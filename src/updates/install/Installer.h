@@ -236,7 +236,11 @@ public:
     // "<path>: neither the new file nor the installed one is there",
     // "unknown journal step <op>" and "<path>: the link step names no
     // target", InvalidArgumentError as Run does, and the file system's
-    // errors; the journal then stays.
+    // errors; the journal then stays. A step that gives up on an entry that
+    // another program holds (IoError "<path> is in use: another program
+    // holds it open") throws that message followed by "; the <kind> is not
+    // finished: close that program and start the launcher again to finish
+    // it".
     void Execute(const std::string& folder, const Journal& journal);
 
     // Deletes every folder in the backup root but `keep` (compared as full

@@ -18,7 +18,7 @@ void Installer::PruneBackups(const std::string& folder, const std::string& keep)
     };
     const std::string kept = FileSystem::FullPath(keep);
     std::vector<Backup> backups;
-    for (const std::string& name : FileSystem::ListDirectories(root)) {
+    for (const std::string& name : FileSystem::ListDirectoriesNotFollowing(root)) {
         std::string path = FileSystem::ListedPath(root, name);
         // "repair" gathers what repairs replaced and is never pruned.
         if (name != "repair" && FileSystem::FullPath(path) != kept) {

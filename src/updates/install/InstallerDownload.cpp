@@ -16,13 +16,14 @@ namespace {
 using Item = std::pair<const std::string, FileEntry>;
 
 // The staging folders of other releases, and what repair and rollback left
-// in the staging root, go before a release is staged.
+// in the staging root, go before a release is staged. The root is never
+// listed through a link, and what is deleted is never followed.
 void RemoveOtherStaging(const std::string& root, const std::string& keep,
                         const std::stop_token& cancel) {
     if (!FileSystem::DirectoryExists(root)) {
         return;
     }
-    for (const std::string& name : FileSystem::ListDirectories(root)) {
+    for (const std::string& name : FileSystem::ListDirectoriesNotFollowing(root)) {
         if (name != keep) {
             FileSystem::RemoveTree(FileSystem::ListedPath(root, name), cancel);
         }

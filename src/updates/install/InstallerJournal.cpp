@@ -244,8 +244,20 @@ void Installer::Run(const std::string& folder, const Journal& journal) {
 void Installer::Execute(const std::string& folder, const Journal& journal) {
     RequireComplete(journal);
     JournalSteps steps(folder, journal, !WindowsRules());
-    for (const JournalStep& step : *journal.Steps) {
-        steps.Do(step);
+    try {
+        for (const JournalStep& step : *journal.Steps) {
+            steps.Do(step);
+        }
+    } catch (const IoError& error) {
+        // Only the player can end another program's hold, and the folder
+        // stays between two releases until the next start finishes it.
+        const std::string_view message = error.what();
+        if (!message.ends_with(FileSystem::kHeldOpen)) {
+            throw;
+        }
+        throw IoError(std::string(message) + "; the " + journal.Kind +
+                      " is not finished: close that program and start the launcher again to "
+                      "finish it");
     }
     steps.SetExecutableBits();
     // Every step on the disk before the state files say it is done.

@@ -62,9 +62,10 @@ bool SameFiles(const std::string& here, const std::string& target, std::string_v
 // ".aw-launcher/setup" inside `target`, then SelfUpdate::Apply with aside,
 // then removes "setup". Returns the installed executable's full path. Throws
 // InvalidDataError "<names> missing next to the launcher: unpack the whole
-// download first" and InvalidOperationError with Problem's text before
-// anything is written; IoError "<copy>: the copy is cut short"; Apply's and
-// the file system's errors (the staging folder then stays).
+// download first", InvalidOperationError with Problem's text and
+// OwnFolders::RefuseAt's refusal ("launcher", "launcher folder") of a link or
+// mount point at the target's ".aw-launcher" before anything is written; IoError "<copy>: the copy
+// is cut short"; Apply's and the file system's errors (the staging folder then stays).
 std::string Install(const std::string& source, const std::string& target,
                     std::string_view platform);
 

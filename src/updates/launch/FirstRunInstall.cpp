@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "updates/base/Errors.h"
+#include "updates/install/OwnFolders.h"
 #include "updates/launch/SelfUpdate.h"
 #include "updates/platform/File.h"
 #include "updates/platform/FileSystem.h"
@@ -47,7 +48,9 @@ std::string Install(const std::string& source, const std::string& target,
     if (const std::optional<std::string> problem = Problem(target)) {
         throw InvalidOperationError(*problem);
     }
-    const std::string setup = FileSystem::Join(FileSystem::Join(target, ".aw-launcher"), "setup");
+    const std::string state_folder = FileSystem::Join(target, ".aw-launcher");
+    OwnFolders::RefuseAt(state_folder, "launcher", "launcher folder");
+    const std::string setup = FileSystem::Join(state_folder, "setup");
     FileSystem::RemoveTree(setup);
     FileSystem::CreateDirectories(setup);
     for (const std::string_view name : LauncherFiles(platform)) {

@@ -5,6 +5,7 @@
 #include "updates/base/Decimal.h"
 #include "updates/base/Errors.h"
 #include "updates/format/LauncherVersion.h"
+#include "updates/install/OwnFolders.h"
 #include "updates/platform/File.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/platform/Process.h"
@@ -56,8 +57,11 @@ std::string SelfUpdate::DownloadAsync(const LauncherUpdate& update,
         throw InvalidDataError("the launcher build is bigger than " + Decimal(kLargestBuild) +
                                " bytes");
     }
-    const std::string folder =
-        FileSystem::Join(FileSystem::Join(launcher_folder_, ".aw-launcher"), update.Version);
+    const std::string state_folder = FileSystem::Join(launcher_folder_, ".aw-launcher");
+    const std::string folder = FileSystem::Join(state_folder, update.Version);
+    for (const std::string* place : {&state_folder, &folder}) {
+        OwnFolders::RefuseAt(*place, "launcher", "launcher folder");
+    }
     FileSystem::CreateDirectories(folder);
     const std::string archive = Fetch(update, folder, progress, cancel);
 

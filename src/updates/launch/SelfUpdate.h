@@ -48,7 +48,9 @@ public:
     // reused without a request), and unpacks it into a fresh "files" folder
     // beside it, whose path it returns. `progress` (may be empty) gets the
     // byte count of a resumed part first, then each downloaded chunk's.
-    // Throws InvalidDataError "the launcher build is bigger than 268435456
+    // Throws OwnFolders::RefuseAt's refusal ("launcher", "launcher folder")
+    // of a link or mount point at ".aw-launcher" or at the version's folder
+    // in it, and InvalidDataError "the launcher build is bigger than 268435456
     // bytes" before writing anything, InvalidDataError "<server path> does
     // not match the signed channel file" (the part deleted), UnpackAsync's
     // errors, the source's errors, and OperationCancelledError.
@@ -97,9 +99,11 @@ public:
     // Deletes what earlier swaps left in `launcher_folder`: the aside files
     // listed in aside.txt (plain names holding ".old"; the list keeps only
     // those that could not be deleted) and every folder of ".aw-launcher"
-    // but those named by a launcher version newer than `current_version`;
-    // then ".aw-launcher" itself when empty. Returns how many aside files
-    // are still there. Failures to delete single files and folders are
+    // but those named by a launcher version newer than `current_version`
+    // (each deleted without following a link inside); then ".aw-launcher"
+    // itself when empty. A link or mount point at ".aw-launcher" is left as
+    // it is, with nothing listed or deleted through it: returns 0. Returns
+    // how many aside files are still there. Failures to delete single files and folders are
     // swallowed; those of reading or writing aside.txt or of removing
     // ".aw-launcher" are thrown (IoError, AccessDeniedError).
     static std::int32_t Cleanup(const std::string& launcher_folder,

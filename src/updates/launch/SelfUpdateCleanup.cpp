@@ -60,7 +60,7 @@ std::vector<std::string> RemoveAsideFiles(const std::string& launcher_folder,
 // Downloads of newer builds stay, so that a cut download is resumed later.
 void RemoveOldFolders(const std::string& state_folder, std::string_view current_version) {
     const auto current = LauncherVersion::Parse(current_version);
-    for (const std::string& name : FileSystem::ListDirectories(state_folder)) {
+    for (const std::string& name : FileSystem::ListDirectoriesNotFollowing(state_folder)) {
         const auto version = LauncherVersion::Parse(name);
         if (current && version && *version > *current) {
             continue;
@@ -75,7 +75,10 @@ void RemoveOldFolders(const std::string& state_folder, std::string_view current_
 std::int32_t SelfUpdate::Cleanup(const std::string& launcher_folder,
                                  std::string_view current_version) {
     const std::string state_folder = FileSystem::Join(launcher_folder, ".aw-launcher");
-    if (!FileSystem::DirectoryExists(state_folder)) {
+    // A link or mount point there is the player's: it runs at every start,
+    // even for --version, so it leaves that alone rather than refuse; the
+    // launcher's update refuses it where it would write there.
+    if (FileSystem::KindOf(state_folder) != FileSystem::Kind::Folder) {
         return 0;
     }
     std::vector<std::string> left;
@@ -84,7 +87,7 @@ std::int32_t SelfUpdate::Cleanup(const std::string& launcher_folder,
         left = RemoveAsideFiles(launcher_folder, list);
     }
     RemoveOldFolders(state_folder, current_version);
-    if (FileSystem::ListEntries(state_folder).empty()) {
+    if (FileSystem::ListEntriesNotFollowing(state_folder).empty()) {
         FileSystem::RemoveEmptyDirectory(state_folder);
     }
     return static_cast<std::int32_t>(left.size());

@@ -25,6 +25,9 @@
 // OperationCancelledError. POSIX systems hold nothing in the way.
 namespace aw::FileSystem {
 
+// How the message of an entry held past the wait ends.
+inline constexpr std::string_view kHeldOpen = " is in use: another program holds it open";
+
 // The platform's directory separator.
 char Separator() noexcept;
 
@@ -113,14 +116,36 @@ bool TryRemoveFile(const std::string& path);
 void RemoveEmptyDirectory(const std::string& path);
 
 // Deletes whatever is at `path` with all its content, waiting for held
-// entries; a missing one is fine. Symbolic links inside (on Windows every
-// reparse point that names another entry, junctions among them) are deleted,
-// never followed, and each listed name is taken exactly as it is (ListedPath).
+// entries; a missing one is fine. A link at `path` or anywhere inside (on
+// Windows every reparse point that names another entry, junctions and volume
+// mount points among them) is deleted itself, never followed, and each listed
+// name is taken exactly as it is (ListedPath). On POSIX systems each folder
+// is opened without following a link and its entries are deleted relative to
+// it, so a link put in place of a folder meanwhile is not gone through
+// either; a folder on which another file system is mounted (KindOf's
+// MountPoint) is never entered or deleted: the removal throws IoError
+// "<mount point> is another file system mounted here, which is never deleted"
+// for it, after deleting what it could of the rest.
 void RemoveTree(const std::string& path, const std::stop_token& cancel = {});
 
 // RemoveTree that reports a refusal of the system (IoError or
 // AccessDeniedError) by returning false instead of throwing.
 bool TryRemoveTree(const std::string& path);
+
+// What stands at a path, looked at without following a link there.
+enum class Kind : std::uint8_t {
+    Missing,     // nothing
+    Folder,      // a folder of the same file system as the folder that holds it
+    Link,        // a symbolic link; on Windows any reparse point that names
+                 // another entry, junctions among them
+    MountPoint,  // a folder on which another file system, or another part of
+                 // one, is mounted; on Windows a volume mount point
+    Other,       // a file, or anything else that is no folder
+};
+
+// The kind of the entry at `path`, which itself is never followed. Throws the
+// file system's errors other than a missing entry.
+Kind KindOf(const std::string& path);
 
 // The target text of the symbolic link at `path`, or none when `path` is
 // missing or not a symbolic link. On Windows a junction is one too, and any
@@ -163,6 +188,13 @@ std::vector<std::string> ListFiles(const std::string& path);
 
 // Names of every entry directly inside `path`, of any kind.
 std::vector<std::string> ListEntries(const std::string& path);
+
+// ListDirectories and ListEntries of a folder that the caller keeps for
+// itself, which are never listed through a link or mount point standing at
+// `path`: IoError "<path> is a link or a mount point, which is never listed
+// through" for one (KindOf's Link and MountPoint).
+std::vector<std::string> ListDirectoriesNotFollowing(const std::string& path);
+std::vector<std::string> ListEntriesNotFollowing(const std::string& path);
 
 // Flushes the folder's entries (renames, creations, deletions) to the disk.
 void SyncDirectory(const std::string& path);

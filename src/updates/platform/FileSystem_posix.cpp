@@ -55,10 +55,34 @@ std::optional<std::int64_t> RegularFileLength(const std::string& path, bool foll
     return status->st_size;
 }
 
+// The folder at `path` open for a listing; with `follow` false, never
+// through a link or mount point there.
+std::unique_ptr<DIR, int (*)(DIR*)> OpenListing(const std::string& path, bool follow) {
+    if (follow) {
+        std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
+        ThrowIf(folder == nullptr, path);
+        return folder;
+    }
+    const Kind kind = KindOf(path);
+    if (kind == Kind::Link || kind == Kind::MountPoint) {
+        throw IoError(path + " is a link or a mount point, which is never listed through");
+    }
+    // O_NOFOLLOW: a link put there since the look is not gone through either.
+    const int handle = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ThrowIf(handle < 0, path);
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(handle), &::closedir);
+    if (folder == nullptr) {
+        const int error = errno;
+        ::close(handle);
+        ThrowErrno(error, path);
+    }
+    return folder;
+}
+
 // Entries of one type, or of any type when `wanted_type` is none.
-std::vector<std::string> List(const std::string& path, std::optional<unsigned char> wanted_type) {
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
-    ThrowIf(folder == nullptr, path);
+std::vector<std::string> List(const std::string& path, std::optional<unsigned char> wanted_type,
+                              bool follow = true) {
+    const auto folder = OpenListing(path, follow);
     std::vector<std::string> names;
     for (;;) {
         // Reset for every entry: a lookup below may leave errno set for an
@@ -197,12 +221,6 @@ void RemoveEmptyDirectory(const std::string& path) {
     ThrowIf(::rmdir(path.c_str()) != 0 && errno != ENOENT, path);
 }
 
-void RemoveTree(const std::string& path, const std::stop_token&) {
-    std::error_code code;
-    std::filesystem::remove_all(path, code);
-    ThrowIf(code, path);
-}
-
 std::optional<std::string> ReadLink(const std::string& path) {
     const auto status = Status(path, false);
     if (!status || !S_ISLNK(status->st_mode)) {
@@ -273,6 +291,14 @@ std::vector<std::string> ListFiles(const std::string& path) {
 
 std::vector<std::string> ListEntries(const std::string& path) {
     return List(path, std::nullopt);
+}
+
+std::vector<std::string> ListDirectoriesNotFollowing(const std::string& path) {
+    return List(path, DT_DIR, false);
+}
+
+std::vector<std::string> ListEntriesNotFollowing(const std::string& path) {
+    return List(path, std::nullopt, false);
 }
 
 void SyncDirectory(const std::string& path) {

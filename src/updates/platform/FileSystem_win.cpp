@@ -82,15 +82,22 @@ std::int64_t Size(DWORD high, DWORD low) noexcept {
 
 // The entry at `path`, or none when nothing is there. With `follow`, a link
 // stands for what it leads to, and a link whose target is missing for
-// nothing. Other failures (no access to a folder on the way) are thrown.
+// nothing. A name whose deletion is pending (another program still holds
+// the deleted entry) is waited for, within the bound, until it is gone or
+// HeldFiles::ThrowBusy's IoError. Other failures (no access to a folder on
+// the way) are thrown.
 std::optional<Status> StatusOf(const std::string& path, bool follow) {
-    const std::wstring wide = WidePath(path);
+    const HeldFiles::Entry entry{WidePath(path), path};
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    const auto read = [&] {
+        return ::GetFileAttributesExW(entry.Wide.c_str(), GetFileExInfoStandard, &data) != 0;
+    };
+    if (!HeldFiles::Retry({&entry, 1}, read, {})) {
         const DWORD error = ::GetLastError();
         if (IsMissing(error)) {
             return std::nullopt;
         }
+        HeldFiles::ThrowIfHeld(error, {&entry, 1});
         WindowsError::Throw(error, path);
     }
     Status status{data.dwFileAttributes, 0, Size(data.nFileSizeHigh, data.nFileSizeLow),
@@ -119,7 +126,8 @@ std::optional<Status> StatusOf(const std::string& path, bool follow) {
 // Runs `action` on `path`; when the system refuses because the entry is
 // read-only, clears that attribute and runs it once more. POSIX systems let
 // a file be replaced or deleted whatever its own permissions say, and the
-// engine relies on that.
+// engine relies on that. When that attempt fails too, the entry is still
+// there and gets its read-only attribute back.
 template <class Action>
 bool WithoutReadOnly(const std::wstring& path, Action&& action) {
     if (action()) {
@@ -133,7 +141,13 @@ bool WithoutReadOnly(const std::wstring& path, Action&& action) {
         ::SetLastError(error);
         return false;
     }
-    return action();
+    if (action()) {
+        return true;
+    }
+    const DWORD again = ::GetLastError();
+    ::SetFileAttributesW(path.c_str(), attributes);
+    ::SetLastError(again);
+    return false;
 }
 
 // Deletes the entry at `path` with `remove` (DeleteFileW for a file,
@@ -378,7 +392,12 @@ void CreateDirectories(const std::string& path) {
 
 void Move(const std::string& from, const std::string& to, bool replace,
           const std::stop_token& cancel) {
-    const HeldFiles::Entry entries[] = {{WidePath(to), to}, {WidePath(from), from}};
+    // A folder is not renamed while a file inside it is open.
+    const DWORD source_attributes = ::GetFileAttributesW(WidePath(from).c_str());
+    const bool folder = source_attributes != INVALID_FILE_ATTRIBUTES &&
+                        (source_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                        (source_attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    const HeldFiles::Entry entries[] = {{WidePath(to), to}, {WidePath(from), from, folder}};
     const HeldFiles::Entry& target = entries[0];
     const HeldFiles::Entry& source = entries[1];
     // Another program's hold on the source is in the way, and on the target
@@ -510,6 +529,43 @@ std::vector<std::string> ListFiles(const std::string& path) {
 
 std::vector<std::string> ListEntries(const std::string& path) {
     return List(path, [](const Status&) { return true; });
+}
+
+// A volume mount point is a junction whose target names a volume.
+Kind KindOf(const std::string& path) {
+    const auto status = StatusOf(path, false);
+    if (!status) {
+        return Kind::Missing;
+    }
+    if (status->Link()) {
+        const bool volume = status->ReparseTag == IO_REPARSE_TAG_MOUNT_POINT &&
+                            ReadLink(path).value_or("").starts_with("Volume{");
+        return volume ? Kind::MountPoint : Kind::Link;
+    }
+    return status->Directory() ? Kind::Folder : Kind::Other;
+}
+
+namespace {
+
+// The search of List opens the folder through a link at `path`; it is refused
+// before.
+void RefuseListingThrough(const std::string& path) {
+    const Kind kind = KindOf(path);
+    if (kind == Kind::Link || kind == Kind::MountPoint) {
+        throw IoError(path + " is a link or a mount point, which is never listed through");
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ListDirectoriesNotFollowing(const std::string& path) {
+    RefuseListingThrough(path);
+    return ListDirectories(path);
+}
+
+std::vector<std::string> ListEntriesNotFollowing(const std::string& path) {
+    RefuseListingThrough(path);
+    return ListEntries(path);
 }
 
 // Move writes every rename through to the disk, and NTFS commits the creation

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "updates/base/Cancellation.h"
 #include "updates/base/Errors.h"
+#include "updates/platform/FileSystem.h"
 #include "updates/platform/UniqueHandle.h"
+#include "updates/platform/WideText.h"
 
 namespace aw::HeldFiles {
 
@@ -46,6 +50,68 @@ bool Repeat(Attempt&& attempt, Held&& held, const std::stop_token& cancel) {
     }
 }
 
+// The status of the native call behind this thread's last failure, which
+// tells apart what the last error does not: a refused access and a name
+// whose deletion is pending are both ERROR_ACCESS_DENIED. 0 where ntdll
+// does not say.
+LONG LastNtStatus() {
+    using Getter = LONG(WINAPI*)();
+    static const Getter get = [] {
+        const FARPROC address =
+            ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus");
+        // Through the generic function pointer type, which converts to any other.
+        return reinterpret_cast<Getter>(reinterpret_cast<void (*)()>(address));
+    }();
+    return get != nullptr ? get() : 0;
+}
+
+constexpr LONG kDeletePending = static_cast<LONG>(0xC0000056);  // STATUS_DELETE_PENDING
+
+// The first file held inside the folder `folder` (links and junctions in it
+// are not gone through), or none.
+std::optional<Entry> HeldWithin(const Entry& folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW((folder.Wide + L"\\*").c_str(), FindExInfoBasic,
+                                             &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<void, BOOL (*)(HANDLE)> closer(search, &::FindClose);
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        const Entry inner{folder.Wide + L"\\" + name, folder.Named + "\\" + WideText::Narrow(name)};
+        if (IsHeld(inner.Wide)) {
+            return inner;
+        }
+        const DWORD attributes = found.dwFileAttributes;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            if (auto held = HeldWithin(inner)) {
+                return held;
+            }
+        }
+    } while (::FindNextFileW(search, &found));
+    return std::nullopt;
+}
+
+// The held one of `entries`, or a file held inside one marked Folder.
+std::optional<Entry> FindHeld(std::span<const Entry> entries) {
+    for (const Entry& entry : entries) {
+        if (IsHeld(entry.Wide)) {
+            return entry;
+        }
+        if (entry.Folder) {
+            if (auto held = HeldWithin(entry)) {
+                return held;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 bool IsGone(const std::wstring& path) {
     if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         return false;
@@ -61,7 +127,7 @@ bool IsHoldError(unsigned long code) noexcept {
 }
 
 void ThrowBusy(const std::string& named) {
-    throw IoError(named + " is in use: another program holds it open");
+    throw IoError(named + std::string(FileSystem::kHeldOpen));
 }
 
 bool IsHeld(const std::wstring& path) {
@@ -77,11 +143,10 @@ bool IsHeld(const std::wstring& path) {
     if (error == ERROR_SHARING_VIOLATION) {
         return true;
     }
-    // An entry whose deletion is pending refuses every open, even one for its
-    // attributes, which a mere lack of rights allows.
-    return error == ERROR_ACCESS_DENIED &&
-           ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-           ::GetLastError() == ERROR_ACCESS_DENIED;
+    // An entry whose deletion is pending refuses every open with a refused
+    // access, as a lack of rights does; only the native status tells them
+    // apart.
+    return error == ERROR_ACCESS_DENIED && LastNtStatus() == kDeletePending;
 }
 
 bool Retry(std::span<const Entry> entries, const std::function<bool()>& change,
@@ -94,7 +159,7 @@ bool Retry(std::span<const Entry> entries, const std::function<bool()>& change,
         if (error != ERROR_ACCESS_DENIED) {
             return false;
         }
-        if (std::ranges::any_of(entries, [](const Entry& entry) { return IsHeld(entry.Wide); })) {
+        if (FindHeld(entries)) {
             return true;
         }
         // The hold may have ended between the change and the look: one more
@@ -108,10 +173,8 @@ void ThrowIfHeld(unsigned long code, std::span<const Entry> entries) {
     if (!IsHoldError(code) && code != ERROR_ACCESS_DENIED) {
         return;
     }
-    for (const Entry& entry : entries) {
-        if (IsHeld(entry.Wide)) {
-            ThrowBusy(entry.Named);
-        }
+    if (const auto held = FindHeld(entries)) {
+        ThrowBusy(held->Named);
     }
     // A sharing violation is a hold even when it has ended since.
     if (IsHoldError(code) && !entries.empty()) {

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+// After windows.h, which it needs.
+#include <aclapi.h>
+
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -78,10 +81,14 @@ void* OwnerOnlySecurity::Attributes() const noexcept {
     return &parts_->attributes;
 }
 
-// The descriptor carries the protection with the list (SE_DACL_PROTECTED).
+// SetSecurityInfo, the call meant for files: it also keeps the entries that
+// the file's folder passes on out, as the protected list asks.
 void OwnerOnlySecurity::ApplyTo(void* handle, std::string_view what) const {
-    if (!::SetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, &parts_->descriptor)) {
-        WindowsError::ThrowLast(what);
+    const DWORD error = ::SetSecurityInfo(
+        handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+        nullptr, nullptr, parts_->List(), nullptr);
+    if (error != ERROR_SUCCESS) {
+        WindowsError::Throw(error, what);
     }
 }
 

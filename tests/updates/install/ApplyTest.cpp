@@ -269,14 +269,12 @@ TEST_F(ApplyTest, AStagingFolderThatRefusesDeletionLeavesASuccessfulUpdateSucces
 
     EXPECT_EQ(installer_->Apply(client_, plan).Version, kV2);
 
-    // POSIX refuses to empty the folder; Windows, where the file is held
+    // POSIX refuses to delete the file; Windows, where the file is held
     // open, waits for it in vain.
     const std::string refused =
-        BuildSettings::Platform == "win-x64"
-            ? Installer::StagingRoot(client_) +
-                  NativePath("/" + std::string(kV2) + "/files/zz-held") +
-                  " is in use: another program holds it open"
-            : Installer::StagingRoot(client_) + "/" + kV2 + ": Operation not permitted";
+        Installer::StagingRoot(client_) + NativePath("/" + std::string(kV2) + "/files/zz-held") +
+        (BuildSettings::Platform == "win-x64" ? " is in use: another program holds it open"
+                                              : ": Operation not permitted");
     EXPECT_EQ(log_, std::vector<std::string>{"could not clean up, left for later: " + refused});
     EXPECT_EQ(Files(), FilesOf(kV2));
     EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV2);

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "JournalFixture.h"
+#include "support/ExpectThrows.h"
 #include "support/HeldFile.h"
+#include "updates/base/Errors.h"
 
 namespace aw::test {
 namespace {
@@ -41,6 +43,30 @@ INSTANTIATE_TEST_SUITE_P(Held, HeldFileUpdateTest,
                              return std::string(held.param) == "data/b.txt" ? "AReplacedFile"
                                                                             : "TheInstalledState";
                          });
+
+// A program that holds a file past the wait stops the update half-way: the
+// message says so, and how the player finishes it.
+TEST_F(JournalTest, AFileHeldPastTheWaitSaysTheUpdateIsNotFinished) {
+    UpdateThrough(1);
+    Serve(ReleasesUpTo(2));
+    const UpdatePlan plan = Check();
+    Download(plan);
+    const std::string path = client_ + NativePath("/data/b.txt");
+    {
+        const HeldFile held(path, FILE_SHARE_READ);
+        ASSERT_TRUE(held.Open());
+
+        ExpectThrows<IoError>([&] { (void)installer_->Apply(client_, plan); },
+                              path +
+                                  " is in use: another program holds it open; the update is not "
+                                  "finished: close that program and start the launcher again to "
+                                  "finish it");
+        EXPECT_TRUE(Installer::ReadJournal(client_));
+    }
+
+    EXPECT_TRUE(installer_->Recover(client_));
+    EXPECT_EQ(Files(), FilesOf(kV2));
+}
 
 }  // namespace
 }  // namespace aw::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,10 +71,14 @@ protected:
         FileSystem::Move(path, moved, false);
         FileSystem::CreateSymlink(moved, path);
         links_missing_ = !SymbolicLinks::Made();
+        linked_ = NativePath(path);
     }
 
     const std::string outside_ = temp_ / "outside";
     bool links_missing_ = false;
+    // The place of the link LinkOut left in ".aw", which every entry point
+    // that takes the folder lock refuses before it reads the journal.
+    std::optional<std::string> linked_;
 };
 
 TEST_F(JournalFoldersTest, TheEnginesOwnJournalIsFinished) {
@@ -234,11 +239,22 @@ TEST_F(JournalFoldersTest, APlantedJournalIsRefusedAndNothingMoves) {
         const auto before = Snapshot(temp_.Path());
 
         // Opening the folder, a rollback and a repair all finish a journal
-        // first.
+        // first; the last two take the folder lock before.
         ExpectThrows<InvalidDataError>([&] { installer_->Recover(folder); }, message);
-        ExpectThrows<InvalidDataError>([&] { installer_->Rollback(folder); }, message);
-        ExpectThrows<InvalidDataError>(
-            [&] { installer_->RepairAsync(folder, {}, std::stop_token()); }, message);
+        const auto expect_refused = [&](const std::function<void()>& action) {
+            if (!linked_) {
+                ExpectThrows<InvalidDataError>(action, message);
+                return;
+            }
+            ExpectThrows<UpdateRefusedException>(
+                action, *linked_ +
+                            " is a link, which the installer never lists, writes or deletes "
+                            "through: replace it with what it leads to, or link the whole "
+                            "install folder instead");
+        };
+        expect_refused([&] { installer_->Rollback(folder); });
+        expect_refused([&] { installer_->RepairAsync(folder, {}, std::stop_token()); });
+        linked_.reset();
 
         EXPECT_EQ(Snapshot(temp_.Path()), before) << "nothing moved; the journal stays";
     }

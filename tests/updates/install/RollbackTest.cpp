@@ -228,12 +228,12 @@ TEST_F(RollbackTest, ABackupThatPruningCouldNotDeleteWholeIsNoRollbackTarget) {
 
     // The update worked; only the pruning is left for later.
     EXPECT_EQ(report.Version, kV4);
-    // POSIX refuses to empty the folder; Windows, where the file is held
+    // POSIX refuses to delete the file; Windows, where the file is held
     // open, waits for it in vain.
     const std::string refused =
-        BuildSettings::Platform == "win-x64"
-            ? Backup(kV1) + NativePath("/zz-held") + " is in use: another program holds it open"
-            : Backup(kV1) + ": Operation not permitted";
+        Backup(kV1) + NativePath("/zz-held") +
+        (BuildSettings::Platform == "win-x64" ? " is in use: another program holds it open"
+                                              : ": Operation not permitted");
     EXPECT_EQ(log_.back(), "could not clean up, left for later: " + refused);
     EXPECT_EQ(Files(), FilesOf(kV4));
     EXPECT_FALSE(installer_->Recover(client_));

@@ -7,6 +7,8 @@
 #include "support/ExpectThrows.h"
 #include "support/FileModes.h"
 #include "support/FileText.h"
+#include "support/FolderLinks.h"
+#include "support/FolderSnapshot.h"
 #include "support/TempDir.h"
 #include "updates/base/Errors.h"
 #include "updates/platform/FileSystem.h"
@@ -136,6 +138,27 @@ TEST_F(FirstRunInstallTest, IncompleteDownloadOrRefusedFolderWritesNothing) {
         [&] { FirstRun::Install(source_, target_, "linux-x64"); },
         target_ + " is a git checkout; the launcher is never installed into one");
     EXPECT_FALSE(FileSystem::EntryExists(target_ + "/.aw-launcher"));
+    EXPECT_FALSE(FileSystem::EntryExists(target_ + "/ashfenwarden-launcher"));
+}
+
+TEST_F(FirstRunInstallTest, ALinkAtTheStateFolderIsRefusedBeforeAnythingIsWritten) {
+    const std::string mine = temp_ / "mine";
+    FileSystem::CreateDirectories(mine + "/setup");
+    FileSystem::WriteAllBytes(mine + "/setup/keep.txt", AsBytes("the player's"));
+    FileSystem::CreateDirectories(target_);
+    const std::string place = FileSystem::Join(target_, ".aw-launcher");
+    if (const auto reason = test::FolderLinks::Make(mine, place)) {
+        GTEST_SKIP() << *reason;
+    }
+    const auto before = test::Snapshot(mine);
+
+    ExpectThrows<UpdateRefusedException>(
+        [&] { FirstRun::Install(source_, target_, "linux-x64"); },
+        place +
+            " is a link, which the launcher never lists, writes or deletes through: replace "
+            "it with what it leads to, or link the whole launcher folder instead");
+
+    EXPECT_EQ(test::Snapshot(mine), before);
     EXPECT_FALSE(FileSystem::EntryExists(target_ + "/ashfenwarden-launcher"));
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "support/FileText.h"
+#include "support/FolderLinks.h"
+#include "support/FolderSnapshot.h"
 #include "support/ImmutableFile.h"
 #include "support/TempDir.h"
 #include "updates/launch/SelfUpdate.h"
@@ -122,6 +124,44 @@ TEST_F(SelfUpdateCleanupTest, FolderThatCannotBeDeletedIsLeftForLater) {
     Put(".aw-launcher/1.0.4/launcher.tar.zst");
     EXPECT_EQ(SelfUpdate::Cleanup(launcher_, "1.0.5"), 0);
     EXPECT_EQ(Folders(), std::vector<std::string>{"setup"});
+}
+
+// The player moved the launcher's state elsewhere and left a link (a junction
+// on Windows), at ".aw-launcher" or at a folder the clean-up deletes, or a
+// link stands deep inside such a folder: the clean-up runs at every start,
+// and never lists or deletes what a link leads to.
+TEST_F(SelfUpdateCleanupTest, NeverListsOrDeletesThroughALink) {
+    const std::string mine = temp_ / "mine";
+    const struct {
+        const char* link;  // relative to the launcher folder
+        bool link_stays;
+    } cases[] = {
+        {".aw-launcher", true},
+        {".aw-launcher/1.0.4", true},
+        {".aw-launcher/1.0.4/files/mine", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.link);
+        FileSystem::RemoveTree(state_);
+        for (const char* file : {"photos/1.jpg", "1.0.3/files/keep.txt", "aside.txt"}) {
+            FileSystem::CreateDirectories(FileSystem::Parent(mine + "/" + file));
+            FileSystem::WriteAllBytes(mine + "/" + file, AsBytes("the player's"));
+        }
+        const std::string link = FileSystem::Join(launcher_, row.link);
+        FileSystem::RemoveTree(link);
+        FileSystem::CreateDirectories(FileSystem::Parent(link));
+        if (const auto reason = test::FolderLinks::Make(mine, link)) {
+            GTEST_SKIP() << *reason;
+        }
+        const auto before = test::Snapshot(mine);
+
+        EXPECT_EQ(SelfUpdate::Cleanup(launcher_, "1.0.5"), 0);
+
+        EXPECT_EQ(test::Snapshot(mine), before);
+        EXPECT_EQ(FileSystem::KindOf(link) == FileSystem::Kind::Link, row.link_stays);
+        FileSystem::RemoveFile(link);
+        FileSystem::RemoveTree(mine);
+    }
 }
 
 }  // namespace

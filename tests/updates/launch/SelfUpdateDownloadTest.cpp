@@ -6,6 +6,8 @@
 #include "support/ExpectThrows.h"
 #include "support/FakeUpdateServer.h"
 #include "support/FileText.h"
+#include "support/FolderLinks.h"
+#include "support/FolderSnapshot.h"
 #include "support/TarBuilder.h"
 #include "support/TempDir.h"
 #include "updates/base/Errors.h"
@@ -168,6 +170,33 @@ TEST_F(SelfUpdateDownloadTest, BuildAboveTheCapIsRefusedBeforeAnything) {
                                    "the launcher build is bigger than 268435456 bytes");
     EXPECT_TRUE(server_.Requests().empty());
     EXPECT_FALSE(FileSystem::EntryExists(launcher_));
+}
+
+// The player moved the launcher's state elsewhere and left a link (a junction
+// on Windows): the download is refused before anything is written there.
+TEST_F(SelfUpdateDownloadTest, ALinkAtTheStateOrVersionFolderIsRefused) {
+    const std::string mine = temp_ / "mine";
+    for (const char* relative : {".aw-launcher", ".aw-launcher/2.0.0"}) {
+        SCOPED_TRACE(relative);
+        FileSystem::RemoveTree(launcher_);
+        FileSystem::CreateDirectories(mine + "/photos");
+        FileSystem::WriteAllBytes(mine + "/photos/1.jpg", AsBytes("the player's"));
+        const std::string place = FileSystem::Join(launcher_, relative);
+        FileSystem::CreateDirectories(FileSystem::Parent(place));
+        if (const auto reason = test::FolderLinks::Make(mine, place)) {
+            GTEST_SKIP() << *reason;
+        }
+        const auto before = test::Snapshot(mine);
+
+        ExpectThrows<UpdateRefusedException>(
+            [&] { (void)Download(); },
+            place +
+                " is a link, which the launcher never lists, writes or deletes through: replace "
+                "it with what it leads to, or link the whole launcher folder instead");
+
+        EXPECT_EQ(test::Snapshot(mine), before);
+        FileSystem::RemoveFile(place);
+    }
 }
 
 }  // namespace
