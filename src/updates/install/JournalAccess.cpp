@@ -32,7 +32,7 @@ public:
           source_(journal.Source),
           backup_(journal.Backup),
           new_folders_(JournalPaths::FoldersOf(*journal.State->Files)),
-          installs_(JournalPaths::Installs(*journal.Steps)) {}
+          installs_(JournalPaths::PathsOf(*journal.Steps, "install")) {}
 
     void Step(const JournalStep& step) {
         const std::string target = folder_.Resolve(step.Path);
