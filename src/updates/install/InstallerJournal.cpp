@@ -278,10 +278,21 @@ void Installer::Run(const std::string& folder, const Journal& journal) {
 void Installer::Execute(const std::string& folder, const Journal& journal) {
     RequireComplete(journal);
     JournalSteps steps(folder, journal, !WindowsRules());
-    for (const JournalStep& step : *journal.Steps) {
-        steps.Do(step);
+    try {
+        for (const JournalStep& step : *journal.Steps) {
+            steps.Do(step);
+        }
+        steps.SetExecutableBits();
+    } catch (const AccessDeniedError& error) {
+        // Retrying as it stands cannot help, and the folder is between two
+        // releases until the cause goes.
+        throw AccessDeniedError(std::string(error.what()) + ": the system refused it, so the " +
+                                journal.Kind + " to " + journal.To +
+                                " is not finished: once this user may change it (a mark, its "
+                                "rights or a security module forbid it now), starting again "
+                                "finishes the " +
+                                journal.Kind);
     }
-    steps.SetExecutableBits();
     // Every step on the disk before the state files say it is done.
     FileSystem::SyncFileSystem(folder);
     if (journal.Skip) {
@@ -336,6 +347,9 @@ std::optional<Journal> Installer::FinishInterrupted(const std::string& folder) {
     ForeignLinks::Refuse(folder,
                          {&*journal->State->Files, installed ? &*installed->Files : nullptr},
                          WindowsRules());
+    // What stopped the change may still stand (a file marked immutable since
+    // the check before the journal): named before anything moves again.
+    JournalAccess::Require(folder, *journal, !WindowsRules());
     Log("finishing the interrupted " + journal->Kind + " to " + journal->To);
     Execute(folder, *journal);
     return journal;
