@@ -27,8 +27,16 @@ std::string Marked(const std::string& full, Flag flag) {
                      "root, then try again";
 }
 
-// The changes of the installed files that a mark stops.
-enum class Change { Apply, Rollback, Repair };
+class MarkedFiles;
+
+// A change of the installed files that a mark stops: how the folder gets to
+// where it runs, the change, and the release it leaves.
+struct ChangeCase {
+    const char* Name;
+    void (MarkedFiles::*Prepare)();
+    void (MarkedFiles::*Act)();
+    const char* Result;
+};
 
 // A marked entry of the client folder: a file every change replaces, or its
 // folder.
@@ -38,52 +46,43 @@ struct MarkCase {
     Flag Mark;
 };
 
-void PrintTo(Change change, std::ostream* out) {
-    static const char* const kNames[] = {"Apply", "Rollback", "Repair"};
-    *out << kNames[static_cast<int>(change)];
+void PrintTo(const ChangeCase& change, std::ostream* out) {
+    *out << change.Name;
 }
 
 void PrintTo(const MarkCase& mark, std::ostream* out) {
     *out << mark.Name;
 }
 
-class MarkedFilesTest : public JournalTest,
-                        public ::testing::WithParamInterface<std::tuple<Change, MarkCase>> {
+class MarkedFiles : public JournalTest {
+public:
+    // Release 2 staged over 1.
+    void Staged() {
+        UpdateThrough(1);
+        Serve(ReleasesUpTo(2));
+        plan_ = Check();
+        Download(plan_);
+    }
+    void Updated() { UpdateThrough(2); }
+    void Damaged() {
+        UpdateThrough(2);
+        WriteText(client_ + "/data/b.txt", "damaged");
+    }
+
+    void Apply() { (void)installer_->Apply(client_, plan_); }
+    void Rollback() { (void)installer_->Rollback(client_); }
+    void Repair() { (void)installer_->RepairAsync(client_, {}, {}); }
+
 protected:
-    // Brings the folder to where the change runs: release 2 staged over 1,
-    // installed over 1, or installed with a damaged file.
-    void Prepare(Change change) {
-        UpdateThrough(change == Change::Apply ? 1 : 2);
-        if (change == Change::Apply) {
-            Serve(ReleasesUpTo(2));
-            plan_ = Check();
-            Download(plan_);
-        }
-        if (change == Change::Repair) {
-            WriteText(client_ + "/data/b.txt", "damaged");
-        }
-    }
-
-    void Act(Change change) {
-        switch (change) {
-            case Change::Apply:
-                (void)installer_->Apply(client_, plan_);
-                break;
-            case Change::Rollback:
-                (void)installer_->Rollback(client_);
-                break;
-            case Change::Repair:
-                (void)installer_->RepairAsync(client_, {}, {});
-                break;
-        }
-    }
-
     const std::string outside_ = temp_ / "outside";
 };
 
+class MarkedFilesTest : public MarkedFiles,
+                        public ::testing::WithParamInterface<std::tuple<ChangeCase, MarkCase>> {};
+
 TEST_P(MarkedFilesTest, IsRefusedBeforeAnythingChangesAndWorksOnceTheMarkIsGone) {
     const auto [change, mark] = GetParam();
-    Prepare(change);
+    (this->*change.Prepare)();
     WriteText(outside_ + "/sentinel", "the player's");
     const auto files = Files();
     const std::string state = Text(Installer::InstalledPath(client_));
@@ -95,7 +94,7 @@ TEST_P(MarkedFilesTest, IsRefusedBeforeAnythingChangesAndWorksOnceTheMarkIsGone)
             GTEST_SKIP() << "this file system or user sets no such mark";
         }
 
-        ExpectThrows<AccessDeniedError>([&] { Act(change); }, Marked(marked, mark.Mark));
+        ExpectThrows<AccessDeniedError>([&] { (this->*change.Act)(); }, Marked(marked, mark.Mark));
 
         EXPECT_EQ(Files(), files);
         EXPECT_EQ(Text(Installer::InstalledPath(client_)), state);
@@ -104,23 +103,27 @@ TEST_P(MarkedFilesTest, IsRefusedBeforeAnythingChangesAndWorksOnceTheMarkIsGone)
     EXPECT_FALSE(installer_->Recover(client_));
     EXPECT_EQ(Snapshot(outside_), outside);
 
-    Act(change);
+    (this->*change.Act)();
 
-    EXPECT_EQ(Files(), FilesOf(change == Change::Rollback ? kV1 : kV2));
+    EXPECT_EQ(Files(), FilesOf(change.Result));
     EXPECT_FALSE(FileSystem::EntryExists(Installer::JournalPath(client_)));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<MarkedFilesTest::ParamType>& info) {
-    return ::testing::PrintToString(std::get<0>(info.param)) + std::get<1>(info.param).Name;
+    return std::string(std::get<0>(info.param).Name) + std::get<1>(info.param).Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Marks, MarkedFilesTest,
-    ::testing::Combine(::testing::Values(Change::Apply, Change::Rollback, Change::Repair),
-                       ::testing::Values(MarkCase{"ImmutableFile", "data/b.txt", Flag::Immutable},
-                                         MarkCase{"AppendOnlyFile", "data/b.txt", Flag::AppendOnly},
-                                         MarkCase{"ImmutableFolder", "data", Flag::Immutable},
-                                         MarkCase{"AppendOnlyFolder", "data", Flag::AppendOnly})),
+    ::testing::Combine(
+        ::testing::Values(ChangeCase{"Apply", &MarkedFiles::Staged, &MarkedFiles::Apply, kV2},
+                          ChangeCase{"Rollback", &MarkedFiles::Updated, &MarkedFiles::Rollback,
+                                     kV1},
+                          ChangeCase{"Repair", &MarkedFiles::Damaged, &MarkedFiles::Repair, kV2}),
+        ::testing::Values(MarkCase{"ImmutableFile", "data/b.txt", Flag::Immutable},
+                          MarkCase{"AppendOnlyFile", "data/b.txt", Flag::AppendOnly},
+                          MarkCase{"ImmutableFolder", "data", Flag::Immutable},
+                          MarkCase{"AppendOnlyFolder", "data", Flag::AppendOnly})),
     CaseName);
 
 }  // namespace
