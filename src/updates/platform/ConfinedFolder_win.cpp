@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <utility>
+#include <vector>
+
 #include "updates/platform/FileSystem.h"
 #include "updates/platform/UniqueHandle.h"
 #include "updates/platform/WidePath.h"

@@ -22,6 +22,7 @@
 #include "support/TestPrograms.h"
 #include "support/Throws.h"
 #include "support/TmpfsMount.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 
 namespace aw::test {
@@ -390,6 +391,9 @@ protected:
                                       std::filesystem::copy_options::recursive);
                 return std::nullopt;
             case Obstacle::ImmutableFile:
+                if (BuildSettings::Platform == "win-x64") {
+                    return "Windows keeps no immutable marks on files";
+                }
                 mark_.emplace(data_ + "/b.txt");
                 return mark_->IsSet() ? std::nullopt
                                       : std::optional<std::string>("no immutable mark here");
@@ -401,7 +405,7 @@ protected:
     void Remove(Obstacle obstacle) {
         switch (obstacle) {
             case Obstacle::FolderLink:
-                FileSystem::RemoveFile(data_);
+                FileSystem::RemoveTree(data_);  // the link alone, as a junction goes too
                 FileSystem::Move(disk_ + "/data", data_, false);
                 break;
             case Obstacle::FileLink:
