@@ -11,8 +11,12 @@ namespace aw::test {
 // open and shares it for reading only, which refuses the same changes.
 class ImmutableFile {
 public:
-    // Tries to set the flag on the existing file at `path`.
-    explicit ImmutableFile(std::string path);
+    // The flag to set: with AppendOnly the file may still grow and a folder
+    // take new entries, but neither is renamed or deleted.
+    enum class Flag { Immutable, AppendOnly };
+
+    // Tries to set the flag on the existing file (or folder) at `path`.
+    explicit ImmutableFile(std::string path, Flag flag = Flag::Immutable);
     // Clears the flag again, so that the file can go with its folder.
     ~ImmutableFile();
     ImmutableFile(const ImmutableFile&) = delete;
@@ -23,6 +27,7 @@ public:
 
 private:
     std::string path_;
+    int flag_ = 0;  // POSIX: the flag's bit
     bool set_ = false;
     void* held_ = nullptr;  // Windows: the handle that holds the file
 };

@@ -11,8 +11,8 @@ namespace aw::test {
 
 namespace {
 
-// Sets or clears the immutable flag; false when the system refuses.
-bool SetImmutable(const std::string& path, bool immutable) {
+// Sets or clears the flag `bit`; false when the system refuses.
+bool SetFlag(const std::string& path, int bit, bool on) {
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) {
         return false;
@@ -20,7 +20,7 @@ bool SetImmutable(const std::string& path, bool immutable) {
     int flags = 0;
     bool done = ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
     if (done) {
-        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        flags = on ? (flags | bit) : (flags & ~bit);
         done = ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
     }
     ::close(file);
@@ -29,12 +29,14 @@ bool SetImmutable(const std::string& path, bool immutable) {
 
 }  // namespace
 
-ImmutableFile::ImmutableFile(std::string path)
-    : path_(std::move(path)), set_(SetImmutable(path_, true)) {}
+ImmutableFile::ImmutableFile(std::string path, Flag flag)
+    : path_(std::move(path)),
+      flag_(flag == Flag::AppendOnly ? FS_APPEND_FL : FS_IMMUTABLE_FL),
+      set_(SetFlag(path_, flag_, true)) {}
 
 ImmutableFile::~ImmutableFile() {
     if (set_) {
-        SetImmutable(path_, false);
+        SetFlag(path_, flag_, false);
     }
 }
 

@@ -197,12 +197,16 @@ public:
     InstallReport Apply(const std::string& folder, const UpdatePlan& plan);
 
     // Finishes a change that was cut off: replays journal.json from its
-    // first step and logs "finishing the interrupted <kind> to <version>".
-    // False, with nothing logged, when there is no journal. Throws what
-    // ReadJournal and Execute throw, and, before anything is logged or
-    // moved, JournalFolders::Require's InvalidDataError for a journal whose
-    // folders are not the ones the engine makes in `folder` for its kind or
-    // whose paths break the path rules; the journal then stays.
+    // first step, in the engine's own folders of the client folder where it
+    // stands now (it may have been moved since), and logs "finishing the
+    // interrupted <kind> to <version>". False, with nothing logged, when
+    // there is no journal. Throws what ReadJournal and Execute throw, and,
+    // before anything is logged or moved, JournalFolders::Require's
+    // InvalidDataError for a journal whose folders are not the ones the
+    // engine makes in a client folder for its kind or whose paths break the
+    // path rules, and ForeignLinks::Refuse's refusal of a link on the way to
+    // a file of the journal's or the installed release; the journal then
+    // stays.
     bool Recover(const std::string& folder);
 
     // Restores the release before the installed one from its backup through

@@ -6,9 +6,11 @@
 #include "updates/base/Errors.h"
 #include "updates/format/FormatJson.h"
 #include "updates/format/ReleaseVersion.h"
+#include "updates/install/ForeignLinks.h"
 #include "updates/install/Installer.h"
 #include "updates/install/JournalAccess.h"
 #include "updates/install/JournalFolders.h"
+#include "updates/install/JournalMoves.h"
 #include "updates/install/JournalPaths.h"
 #include "updates/install/StepHook.h"
 #include "updates/platform/FileSystem.h"
@@ -25,17 +27,27 @@ void Hook([[maybe_unused]] std::string_view point, [[maybe_unused]] std::string_
     }
 }
 
+// The folder of the release path `path`, "" at the top.
+std::string_view ParentOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
 // One journal on its way through Execute.
 class JournalSteps {
+    using In = JournalMoves::In;
+
 public:
     JournalSteps(const std::string& folder, const Journal& journal, bool exec_bits)
         : journal_(journal),
           folder_(folder),
-          source_(journal.Source),
           backup_(journal.Backup),
+          moves_(folder, journal.Source, journal.Backup),
           exec_bits_(exec_bits),
           new_folders_(JournalPaths::FoldersOf(*journal.State->Files)),
-          installs_(JournalPaths::Installs(*journal.Steps)) {}
+          installs_(JournalPaths::PathsOf(*journal.Steps, "install")),
+          set_asides_(JournalPaths::PathsOf(*journal.Steps, "backup")),
+          source_(journal.Source) {}
 
     void Do(const JournalStep& step) {
         const std::string target = folder_.Resolve(step.Path);
@@ -91,39 +103,41 @@ private:
         if (!Installer::Present(target)) {
             return;
         }
-        const std::string aside = backup_.Resolve(path);
-        FileSystem::CreateDirectories(FileSystem::Parent(aside));
-        MoveAside(target, aside);
+        moves_.CreateFolders(In::Backup, ParentOf(path));
+        MoveAside(path, target, backup_.Resolve(path));
         Hook("set aside ", path);
     }
 
-    // Moves `from` to `to`, replacing what is there, except that a folder
-    // meets a folder by moving its entries into it: what a step of this
-    // change set aside from the folder before (a removed file of a folder
-    // that becomes a link) stays in the backup. The entries go by their
-    // listed names exactly, whatever the system's path rules make of them.
-    static void MoveAside(const std::string& from, const std::string& to) {
-        if (JournalPaths::IsFolder(from) && JournalPaths::IsFolder(to)) {
-            for (const std::string& name : FileSystem::ListEntries(from)) {
-                MoveAside(FileSystem::ListedPath(from, name), FileSystem::ListedPath(to, name));
+    // Moves what is at `path` in the client folder (at the full path
+    // `from_full`) to `path` in the backup folder (at `to_full`), replacing
+    // what is there, except that a folder meets a folder by moving its
+    // entries into it: what a step of this change set aside from the folder
+    // before (a removed file of a folder that becomes a link) stays in the
+    // backup. The entries go by their listed names exactly, whatever the
+    // system's path rules make of them.
+    void MoveAside(const std::string& path, const std::string& from_full,
+                   const std::string& to_full) const {
+        if (JournalPaths::IsFolder(from_full) && JournalPaths::IsFolder(to_full)) {
+            for (const std::string& name : FileSystem::ListEntries(from_full)) {
+                MoveAside(path + "/" + name, FileSystem::ListedPath(from_full, name),
+                          FileSystem::ListedPath(to_full, name));
             }
-            FileSystem::RemoveEmptyDirectory(from);
+            moves_.RemoveEmptyFolder(In::Folder, path);
             return;
         }
-        FileSystem::RemoveTree(to);
-        FileSystem::Move(from, to, false);
+        moves_.RemoveTree(In::Backup, path);
+        moves_.Move(In::Folder, path, In::Backup, path);
     }
 
     void Install(const std::string& path, const std::string& target) {
-        const std::string fresh = source_.Resolve(path);
-        if (!FileSystem::FileExists(fresh)) {
+        if (!FileSystem::FileExists(source_.Resolve(path))) {
             if (FileSystem::FileExists(target)) {
                 return;  // moved in before the process was cut off
             }
             throw InvalidDataError(path + ": neither the new file nor the installed one is there");
         }
         MakeWay(path, target);
-        FileSystem::Move(fresh, target, false);
+        moves_.Move(In::Source, path, In::Folder, path);
         Hook("installed ", path);
     }
 
@@ -136,7 +150,7 @@ private:
             return;
         }
         MakeWay(step.Path, target);
-        FileSystem::CreateSymlink(*step.Link, target);
+        moves_.MakeLink(*step.Link, step.Path);
         Hook("linked ", step.Path);
     }
 
@@ -144,7 +158,9 @@ private:
     // a link of the old release may stand where the new one has a folder ("a"
     // removed, "a/x" added): it goes aside first, to where its own "backup"
     // step would put it, so that nothing is set aside or written through a
-    // link; then what stands at `target` itself goes aside. Going down from
+    // link; then what stands at `target` itself goes aside. A link that no
+    // step sets aside is not the release's: the player's, which leads to
+    // files listed as installed, so the journal stops there. Going down from
     // the top, every folder above the one at hand is a real one or missing.
     void MakeWay(const std::string& path, const std::string& target) {
         for (std::size_t slash = path.find('/'); slash != std::string::npos;
@@ -152,20 +168,27 @@ private:
             const std::string above = path.substr(0, slash);
             const std::string full = folder_.Resolve(above);
             if (!JournalPaths::IsFolder(full)) {
+                if (!set_asides_.contains(above) && FileSystem::ReadLink(full)) {
+                    moves_.RefuseLink(above);
+                }
                 MoveToBackup(above, full);
             }
         }
         MoveToBackup(path, target);
-        FileSystem::CreateDirectories(FileSystem::Parent(target));
+        if (const std::string_view parent = ParentOf(path); !parent.empty()) {
+            moves_.CreateFolders(In::Folder, parent);
+        }
     }
 
     const Journal& journal_;
     PathRules::Resolver folder_;
-    PathRules::Resolver source_;
     PathRules::Resolver backup_;
+    JournalMoves moves_;
     bool exec_bits_;
     std::unordered_set<std::string> new_folders_;
     std::unordered_set<std::string> installs_;
+    std::unordered_set<std::string> set_asides_;
+    PathRules::Resolver source_;
 };
 
 // `path` when it is a folder that the engine names inside `root`: `prefix`
@@ -223,6 +246,17 @@ std::vector<std::string> StagedFiles(const Journal& journal) {
     return files;
 }
 
+// The installed state of a folder whose change was cut off: the release the
+// change leaves, or the one it makes once its last writes began. The journal
+// replaces the file whole, so a damaged one names no release.
+std::optional<InstalledState> InstalledWhileCutOff(const std::string& folder) {
+    try {
+        return Installer::ReadInstalled(folder);
+    } catch (const InvalidDataError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 void Installer::Run(const std::string& folder, const Journal& journal) {
@@ -248,6 +282,7 @@ void Installer::Execute(const std::string& folder, const Journal& journal) {
         for (const JournalStep& step : *journal.Steps) {
             steps.Do(step);
         }
+        steps.SetExecutableBits();
     } catch (const IoError& error) {
         // Only the player can end another program's hold, and the folder
         // stays between two releases until the next start finishes it.
@@ -258,8 +293,16 @@ void Installer::Execute(const std::string& folder, const Journal& journal) {
         throw IoError(std::string(message) + "; the " + journal.Kind +
                       " is not finished: close that program and start the launcher again to "
                       "finish it");
+    } catch (const AccessDeniedError& error) {
+        // Retrying as it stands cannot help, and the folder is between two
+        // releases until the cause goes.
+        throw AccessDeniedError(std::string(error.what()) + ": the system refused it, so the " +
+                                journal.Kind + " to " + journal.To +
+                                " is not finished: once this user may change it (a mark, its "
+                                "rights or a security module forbid it now), starting again "
+                                "finishes the " +
+                                journal.Kind);
     }
-    steps.SetExecutableBits();
     // Every step on the disk before the state files say it is done.
     FileSystem::SyncFileSystem(folder);
     if (journal.Skip) {
@@ -298,13 +341,27 @@ bool Installer::Recover(const std::string& folder) {
 
 std::optional<Journal> Installer::FinishInterrupted(const std::string& folder) {
     std::optional<Journal> journal = ReadJournal(folder);
-    if (journal) {
-        // A journal that is not the engine's own stays as it is, for a person
-        // to look at: nothing it names is moved.
-        JournalFolders::Require(folder, JournalPath(folder), *journal, WindowsRules());
-        Log("finishing the interrupted " + journal->Kind + " to " + journal->To);
-        Execute(folder, *journal);
+    if (!journal) {
+        return journal;
     }
+    // A journal that is not the engine's own stays as it is, for a person to
+    // look at: nothing it names is moved. One the folder wrote at a former
+    // place works in its own folders where it stands now.
+    JournalFolders::Folders own =
+        JournalFolders::Require(folder, JournalPath(folder), *journal, WindowsRules());
+    journal->Source = std::move(own.Source);
+    journal->Backup = std::move(own.Backup);
+    // The player may have moved a folder of the client to another disk since
+    // the change was cut off: its steps would set the link itself aside.
+    const std::optional<InstalledState> installed = InstalledWhileCutOff(folder);
+    ForeignLinks::Refuse(folder,
+                         {&*journal->State->Files, installed ? &*installed->Files : nullptr},
+                         WindowsRules());
+    // What stopped the change may still stand (a file marked immutable since
+    // the check before the journal): named before anything moves again.
+    JournalAccess::Require(folder, *journal, !WindowsRules());
+    Log("finishing the interrupted " + journal->Kind + " to " + journal->To);
+    Execute(folder, *journal);
     return journal;
 }
 

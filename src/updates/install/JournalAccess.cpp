@@ -5,6 +5,7 @@
 #include "updates/base/Errors.h"
 #include "updates/install/Installer.h"
 #include "updates/install/JournalPaths.h"
+#include "updates/platform/FileMarks.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/trust/PathRules.h"
 
@@ -16,7 +17,29 @@ namespace {
     throw AccessDeniedError(path + ": this user may not change it, so nothing was changed");
 }
 
-void RequireFolder(const std::string& full) {
+// Refuses an entry whose mark stops what the steps do to it: with
+// `adding_only`, entries are only added to the folder at `full`, which an
+// append-only folder allows.
+void RequireUnmarked(const std::string& full, bool adding_only = false) {
+    const FileMarks::Mark mark = FileMarks::MarkOf(full);
+    if (mark == FileMarks::Mark::Immutable) {
+        throw AccessDeniedError(full +
+                                " is marked immutable (chattr +i), which stops any program from "
+                                "moving or changing it, so nothing was changed: clear the mark "
+                                "with chattr -i as root, then try again");
+    }
+    if (mark == FileMarks::Mark::AppendOnly && !adding_only) {
+        throw AccessDeniedError(full +
+                                " is marked append-only (chattr +a), which stops any program "
+                                "from moving or deleting it, so nothing was changed: clear the "
+                                "mark with chattr -a as root, then try again");
+    }
+}
+
+// A folder whose entries a step moves out or deletes (or, with
+// `adding_only`, only adds to).
+void RequireFolder(const std::string& full, bool adding_only = false) {
+    RequireUnmarked(full, adding_only);
     if (!FileSystem::CanChangeEntries(full)) {
         Refuse(full);
     }
@@ -32,7 +55,7 @@ public:
           source_(journal.Source),
           backup_(journal.Backup),
           new_folders_(JournalPaths::FoldersOf(*journal.State->Files)),
-          installs_(JournalPaths::Installs(*journal.Steps)) {}
+          installs_(JournalPaths::PathsOf(*journal.Steps, "install")) {}
 
     void Step(const JournalStep& step) {
         const std::string target = folder_.Resolve(step.Path);
@@ -43,6 +66,7 @@ public:
         } else if (step.Op == "install") {
             const std::string fresh = source_.Resolve(step.Path);
             if (FileSystem::FileExists(fresh)) {
+                RequireUnmarked(fresh);
                 RequireFolder(FileSystem::Parent(fresh));
                 MakeWay(step.Path, target);
             }
@@ -65,8 +89,11 @@ public:
             const std::string file = installs_.contains(path) && FileSystem::FileExists(fresh)
                                          ? fresh
                                          : folder_.Resolve(path);
-            if (JournalPaths::MarkDiffers(file, entry.Exec == true) &&
-                !FileSystem::CanChangeMode(file)) {
+            if (!JournalPaths::MarkDiffers(file, entry.Exec == true)) {
+                continue;
+            }
+            RequireUnmarked(file);
+            if (!FileSystem::CanChangeMode(file)) {
                 Refuse(file);
             }
         }
@@ -82,8 +109,10 @@ private:
         RequireFolder(FileSystem::Parent(target));
         if (JournalPaths::IsFolder(target)) {
             RequireFolder(target);
+        } else {
+            RequireUnmarked(target);
         }
-        RequireFolder(ExistingFolderAbove(backup_.Resolve(path)));
+        RequireFolder(ExistingFolderAbove(backup_.Resolve(path)), true);
     }
 
     // The place of `target` is cleared (a file or link where a folder above
@@ -97,13 +126,13 @@ private:
             const std::string full = folder_.Resolve(above);
             if (!JournalPaths::IsFolder(full)) {
                 SetAside(above, full);
-                RequireFolder(deepest);
+                RequireFolder(deepest, true);
                 return;
             }
             deepest = full;
         }
         SetAside(path, target);
-        RequireFolder(deepest);
+        RequireFolder(deepest, true);
     }
 
     // The nearest folder above `full` that exists: where the folders that a

@@ -34,10 +34,11 @@ std::unordered_set<std::string> FoldersOf(const FileMap& files) {
     return folders;
 }
 
-std::unordered_set<std::string> Installs(const std::vector<JournalStep>& steps) {
+std::unordered_set<std::string> PathsOf(const std::vector<JournalStep>& steps,
+                                        std::string_view op) {
     std::unordered_set<std::string> paths;
     for (const JournalStep& step : steps) {
-        if (step.Op == "install") {
+        if (step.Op == op) {
             paths.insert(step.Path);
         }
     }

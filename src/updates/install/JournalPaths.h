@@ -24,8 +24,9 @@ bool UnderFolders(const PathRules::Resolver& folder, std::string_view path);
 // Every folder that holds a file of `files`, as a release path.
 std::unordered_set<std::string> FoldersOf(const FileMap& files);
 
-// The paths that the "install" steps of `steps` put in place.
-std::unordered_set<std::string> Installs(const std::vector<JournalStep>& steps);
+// The paths of the steps of `steps` whose operation is `op`: what the
+// "install" steps put in place, what the "backup" steps set aside.
+std::unordered_set<std::string> PathsOf(const std::vector<JournalStep>& steps, std::string_view op);
 
 // Whether a journal gives the file of `path` the executable bit of `entry`:
 // every file of the release but its links, and a seed (the player's once it

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -111,6 +113,60 @@ TEST_F(JournalFoldersTest, TheEnginesOwnJournalIsFinishedInALinkedInstallOrClien
     }
 }
 
+// How a player takes a client folder elsewhere while its change is cut off;
+// gives the folder's new place.
+struct MovedCase {
+    const char* what;
+    std::function<std::string(const std::string& folder)> move;
+};
+
+TEST_F(JournalFoldersTest, AJournalIsFinishedWhereItsFolderWasMovedOrCopied) {
+    const auto move_to = [&](const std::string& name) {
+        return [this, name](const std::string& folder) {
+            const std::string to = temp_ / name;
+            FileSystem::CreateDirectories(FileSystem::Parent(to));
+            FileSystem::Move(FileSystem::Parent(folder), to, false);
+            return FileSystem::Join(to, "client");
+        };
+    };
+    const MovedCase cases[] = {
+        {"the install folder renamed", move_to("renamed")},
+        {"the install folder moved deeper", move_to("disk/games/Ashfen Warden")},
+        {"the install folder copied, the original kept",
+         [this](const std::string& folder) {
+             const std::string copy = temp_ / "copy/client";
+             FileSystem::CreateDirectories(FileSystem::Parent(copy));
+             std::filesystem::copy(folder, copy, std::filesystem::copy_options::recursive);
+             return copy;
+         }},
+    };
+    int number = 0;
+    for (const MovedCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::string former = temp_ / ("install-" + std::to_string(++number));
+        const std::string folder = former + "/client";
+        Plant(folder, Prepare(folder));
+        const std::string moved = test.move(folder);
+        // What stays at the former place: nothing, or the original.
+        const auto at_former = [&] {
+            return FileSystem::EntryExists(former) ? Snapshot(former)
+                                                   : decltype(Snapshot(former)){};
+        };
+        const auto left_behind = at_former();
+        const auto outside = Snapshot(outside_);
+
+        EXPECT_TRUE(installer_->Recover(moved));
+
+        EXPECT_EQ(Text(moved + "/a.txt"), "new");
+        EXPECT_EQ(Text(BackupOf(moved) + "/a.txt"), "installed");
+        EXPECT_FALSE(FileSystem::EntryExists(Staging(moved)));
+        EXPECT_FALSE(FileSystem::EntryExists(Installer::JournalPath(moved)));
+        EXPECT_EQ(at_former(), left_behind);
+        EXPECT_EQ(Snapshot(outside_), outside);
+        EXPECT_FALSE(installer_->Recover(moved));
+    }
+}
+
 // What a planted journal changes; gives the reason the refusal names after
 // the journal's path.
 struct PlantedCase {
@@ -119,7 +175,25 @@ struct PlantedCase {
 };
 
 std::string NotOwn(const std::string& named) {
-    return "the folder " + named + " is not one of this client folder's own";
+    return "the folder " + named +
+           " is not one of this client folder's own, so nothing was changed: move this journal "
+           "out of the folder, then repair the client's files";
+}
+
+std::string ThroughLink(const std::string& own) {
+    return "the folder " + own +
+           " is reached through a link, which the installer never changes files through, so "
+           "nothing was changed: replace the link with the folder it leads to";
+}
+
+// The folders of an update from kV1 to kV2 in `folder`, as the engine joins
+// them.
+std::string OwnStaging(const std::string& folder) {
+    return FileSystem::Join(FileSystem::Join(Installer::StagingRoot(folder), kV2), "files");
+}
+
+std::string OwnBackup(const std::string& folder) {
+    return FileSystem::Join(Installer::BackupRoot(folder), kV1);
 }
 
 TEST_F(JournalFoldersTest, APlantedJournalIsRefusedAndNothingMoves) {
@@ -172,19 +246,19 @@ TEST_F(JournalFoldersTest, APlantedJournalIsRefusedAndNothingMoves) {
              return NotOwn(journal.Source = folder + "/.AW/staging/" + kV2 + "/files");
          }},
         {"the staging root a link out of the folder",
-         [&](const std::string& folder, Journal& journal) {
+         [&](const std::string& folder, Journal&) {
              LinkOut(Installer::StagingRoot(folder), "staging");
-             return NotOwn(journal.Source);
+             return ThroughLink(OwnStaging(folder));
          }},
         {"the state folder a link out of the folder",
-         [&](const std::string& folder, Journal& journal) {
+         [&](const std::string& folder, Journal&) {
              LinkOut(folder + "/.aw", "state");
-             return NotOwn(journal.Source);
+             return ThroughLink(OwnStaging(folder));
          }},
         {"the backup folder itself a link",
-         [&](const std::string& folder, Journal& journal) {
+         [&](const std::string& folder, Journal&) {
              LinkOut(BackupOf(folder), "backup");
-             return NotOwn(journal.Backup);
+             return ThroughLink(OwnBackup(folder));
          }},
         {"a kind of change the engine never makes",
          [&](const std::string&, Journal& journal) {
@@ -291,7 +365,57 @@ TEST(JournalFoldersRequireTest, FoldsCaseOnlyWhereTheFileSystemDoes) {
     FileSystem::CreateSymlink(temp / "elsewhere", folder + "/.AW");
     ExpectThrows<InvalidDataError>(
         [&] { JournalFolders::Require(folder, "journal.json", journal, true); },
-        "journal.json: " + NotOwn(journal.Source));
+        "journal.json: " +
+            ThroughLink(FileSystem::Join(FileSystem::Join(Installer::StagingRoot(folder), "repair"),
+                                         "files")));
+}
+
+// A former place of the client folder, as a journal written there names it:
+// a drive of its own where paths have drive letters, and names in another
+// case, which only Windows takes for the same folder.
+TEST(JournalFoldersRequireTest, FindsTheFoldersOfAFormerPlaceInTheFolderWhereItStandsNow) {
+    const TempDir temp;
+    const std::string folder = temp / "client";
+    const char separator = FileSystem::Separator();
+    const std::string elsewhere = separator == '\\' ? "D:\\Old Games\\Client" : "/old games/Client";
+    const auto at = [&](const std::string& former, std::string_view below) {
+        std::string path = former + separator + std::string(below);
+        std::replace(path.begin(), path.end(), '/', separator);
+        return path;
+    };
+    const std::string staging = std::string(".aw/staging/") + kV2 + "/files";
+    const std::string backup = std::string(".aw/backup/") + kV1;
+    Journal journal{1,
+                    "update",
+                    kV1,
+                    kV2,
+                    at(elsewhere, staging),
+                    at(elsewhere, backup),
+                    std::vector<JournalStep>{},
+                    InstalledState{1, kV2, 2, "win-x64", {}, FileMap{}, kV1},
+                    std::nullopt};
+    const JournalFolders::Folders own{OwnStaging(folder), OwnBackup(folder)};
+    const auto require = [&](bool fold_case) {
+        return JournalFolders::Require(folder, "journal.json", journal, fold_case);
+    };
+
+    for (const bool fold_case : {false, true}) {
+        const JournalFolders::Folders found = require(fold_case);
+        EXPECT_EQ(found.Source, own.Source);
+        EXPECT_EQ(found.Backup, own.Backup);
+    }
+
+    journal.Source = at(elsewhere, std::string(".AW/Staging/") + kV2 + "/FILES");
+    EXPECT_EQ(require(true).Source, own.Source);
+    ExpectThrows<InvalidDataError>([&] { require(false); },
+                                   "journal.json: " + NotOwn(journal.Source));
+
+    // The engine names both folders from one client folder.
+    journal.Source = at(elsewhere + "2", staging);
+    for (const bool fold_case : {false, true}) {
+        ExpectThrows<InvalidDataError>([&] { require(fold_case); },
+                                       "journal.json: " + NotOwn(journal.Source));
+    }
 }
 
 }  // namespace
