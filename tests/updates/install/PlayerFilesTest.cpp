@@ -54,6 +54,19 @@ std::string InTheWay(const std::string& client, int version, const std::vector<s
 
 class PlayerFilesTest : public JournalTest {
 protected:
+    // Serves releases 1 to `last`, each tree built once for the whole test.
+    void ServeUpTo(int last) {
+        auto built = trees_.find(last);
+        if (built == trees_.end()) {
+            const std::string folder = temp_ / ("releases-" + std::to_string(last));
+            built = trees_.emplace(last, ShapesChangingUpTo(last).Build(folder)).first;
+        }
+        server_.reset();
+        tree_.emplace(built->second);
+        server_ = std::make_unique<FakeUpdateServer>(tree_->Folder());
+        installer_ = MakeInstaller(SourceFor(*server_));
+    }
+
     // The changes in their order: an update, a rollback, then three updates,
     // the last of which prunes the backups.
     void Do(int step) {
@@ -62,9 +75,11 @@ protected:
             EXPECT_EQ(installer_->Rollback(client_), kV1);
             return;
         }
-        Serve(ShapesChangingUpTo(kUpdateTo[step]));
+        ServeUpTo(kUpdateTo[step]);
         EXPECT_EQ(Update().Version, kVersions[kUpdateTo[step] - 1]);
     }
+
+    std::map<int, ReleaseTree> trees_;
 };
 
 // The player's own files, put into the client folder before one of the
@@ -105,7 +120,7 @@ TEST_F(PlayerFilesTest, ChangesNeverCarryOffThePlayersOwnFiles) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.Name);
         FileSystem::RemoveTree(client_);
-        Serve(ShapesChangingUpTo(1));
+        ServeUpTo(1);
         tree_->Install(client_, kV1);
         const std::string moved = temp_ / "moved out";
         FileSystem::RemoveTree(moved);
