@@ -1,7 +1,6 @@
 #include "updates/transport/EnvironmentProxy.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "updates/base/Unicode.h"
@@ -126,14 +125,6 @@ std::optional<Proxy> For(const Url& url, const Lookup& variable) {
         }
     }
     return std::nullopt;
-}
-
-std::optional<std::string> FromProcess(std::string_view name) {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr || *value == '\0') {
-        return std::nullopt;
-    }
-    return std::string(value);
 }
 
 }  // namespace aw::EnvironmentProxy

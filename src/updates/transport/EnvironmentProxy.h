@@ -30,7 +30,8 @@ struct Proxy {
 // address range of no_proxy for an address host). Stateless.
 std::optional<Proxy> For(const Url& url, const Lookup& variable);
 
-// The process's environment, as a Lookup.
+// The process's environment as libcurl reads it (on Windows the system's
+// block, not the C runtime's copy), as a Lookup.
 std::optional<std::string> FromProcess(std::string_view name);
 
 }  // namespace aw::EnvironmentProxy
