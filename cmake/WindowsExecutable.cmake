@@ -15,7 +15,8 @@ include(WindowsNoExports)
 # not among the system's known DLLs, which Windows would look for beside the
 # executable first (tests/cmake/LauncherImageTest.cmake names any other).
 set(AW_DELAY_LOADED_LIBRARIES
-    authz bcrypt crypt32 d3d11 d3d9 dwmapi dxgi netapi32 userenv version winmm wtsapi32)
+    authz bcrypt crypt32 d3d11 d3d9 dwmapi dxgi netapi32 userenv version winhttp winmm
+    wtsapi32)
 
 function(aw_windows_executable target)
   set(AW_ICON_FILE "${PROJECT_SOURCE_DIR}/src/app/assets/awicon.ico")

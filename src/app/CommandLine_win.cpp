@@ -5,12 +5,10 @@
 
 #include <shellapi.h>
 
-#include <cwchar>
 #include <memory>
 #include <new>
-#include <string_view>
 
-#include "updates/base/Unicode.h"
+#include "updates/platform/WideText.h"
 
 namespace aw::CommandLine {
 
@@ -24,10 +22,7 @@ std::vector<std::string> Arguments(int, char**) {
     }
     std::vector<std::string> texts;
     for (int index = 1; index < count; ++index) {
-        const wchar_t* argument = arguments.get()[index];
-        static_assert(sizeof(wchar_t) == sizeof(char16_t));
-        texts.push_back(Unicode::FromUtf16(std::u16string_view(
-            reinterpret_cast<const char16_t*>(argument), std::wcslen(argument))));
+        texts.push_back(WideText::Narrow(arguments.get()[index]));
     }
     return texts;
 }

@@ -98,7 +98,8 @@ ProgressSink Progress(Clock clock = std::chrono::steady_clock::now);
 // "--rollback", "--repair", the launcher's own update, the client's update
 // and its start and watch, in that order. Ctrl+C stops the run ("stopped; a
 // cut download continues at the next start", 1); a refusal says "update
-// refused: <message>" (2); every other failure of the launcher's kinds says
+// refused: <message>" (2), or "rollback refused: " or "repair refused: " when
+// the rollback or the repair refused; every other failure of the launcher's kinds says
 // "failed: <message>" (1). Throws only what no update can cause.
 int Execute(std::span<const std::string> args, const Options& options);
 

@@ -41,7 +41,9 @@ void Repair(Installer& installer, const std::string& client_folder, const std::s
 }
 
 // The jobs of the run in their order; the caller turns failures into lines.
-int Run(std::span<const std::string> args, const Options& options, const std::stop_token& cancel) {
+// `operation` names the one under way, for a refusal's line.
+int Run(std::span<const std::string> args, const Options& options, const std::stop_token& cancel,
+        std::string_view& operation) {
     const Program& program = Program::Current();
     if (const auto pack = Value(options, "install-launcher-pack")) {
         return InstallLauncherPack(*pack, args);
@@ -59,11 +61,14 @@ int Run(std::span<const std::string> args, const Options& options, const std::st
     const UpdateAddress address = program.ChooseUpdateAddress(options, Say);
     Installer installer(address.Source(), program.Platform(), std::nullopt, Say, 8);
     if (options.contains("rollback")) {
+        operation = "rollback";
         Say("rolled back to " + installer.Rollback(client_folder));
     }
     if (options.contains("repair")) {
+        operation = "repair";
         Repair(installer, client_folder, cancel);
     }
+    operation = "update";
     const bool check = options.contains("check");
     if (!options.contains("no-self-update") &&
         SelfUpdateAsync(address.Source(), check, args, cancel)) {
@@ -81,10 +86,12 @@ int Run(std::span<const std::string> args, const Options& options, const std::st
 int Execute(std::span<const std::string> args, const Options& options) {
     std::stop_source run;
     const InterruptHandler interrupts(run);
+    // A refusal of the rollback or the repair is not the update's.
+    std::string_view operation = "update";
     try {
-        return Run(args, options, run.get_token());
+        return Run(args, options, run.get_token(), operation);
     } catch (const UpdateRefusedException& refusal) {
-        Say(std::string("update refused: ") + refusal.what());
+        Say(std::string(operation) + " refused: " + refusal.what());
         return kExitRefused;
     } catch (const OperationCancelledError& stop) {
         if (run.stop_requested()) {

@@ -347,7 +347,7 @@ TEST_F(ConsoleUpdateTest, AFolderLinkedToAnotherDiskIsRefusedWithTwo) {
     }
     const auto client = test::Snapshot(client_);
     const auto moved = test::Snapshot(disk);
-    const std::string refused = "update refused: " + FileSystem::Join(client_, "data") +
+    const std::string refusal = " refused: " + FileSystem::Join(client_, "data") +
                                 " is a link, which the installer never changes files through: "
                                 "replace it with what it leads to, or link the whole install "
                                 "folder instead";
@@ -355,9 +355,9 @@ TEST_F(ConsoleUpdateTest, AFolderLinkedToAnotherDiskIsRefusedWithTwo) {
         std::vector<std::string> args;
         Lines events;
     } cases[] = {
-        {{"--check"}, {kDelta2, refused}},
-        {{}, {kDelta2, refused}},
-        {{"--repair"}, {refused}},
+        {{"--check"}, {kDelta2, "update" + refusal}},
+        {{}, {kDelta2, "update" + refusal}},
+        {{"--repair"}, {"repair" + refusal}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.args.empty() ? "an update" : row.args.front());

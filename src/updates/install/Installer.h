@@ -189,8 +189,10 @@ public:
     // platforms links are made by "link" steps. Throws InvalidOperationError
     // "<path> is not downloaded; download before applying" (the first such
     // path in ordinal order), UpdateRefusedException "<path>: symbolic
-    // links are not installed on Windows" and ForeignLinks::Refuse's refusal
-    // of a link made since the check, all before anything changes;
+    // links are not installed on Windows", ForeignLinks::Refuse's refusal
+    // of a link made since the check and, unless nothing was installed,
+    // PlayerFiles::Refuse's of files of the player's that the update would
+    // set aside, all before anything changes;
     // Run's AccessDeniedError before the journal is written; afterwards
     // Execute's errors and the file system's, leaving the journal for
     // Recover.
@@ -212,13 +214,20 @@ public:
     // Restores the release before the installed one from its backup through
     // a "rollback" journal and adds the installed one to skip.json; takes the
     // folder lock itself. An interrupted change is finished first; when that
-    // was a rollback, it is the one asked for, and no other follows. Returns
-    // the version now installed. Throws the git
-    // checkout and lock refusals, InvalidOperationError "<folder>: nothing is
-    // installed" and "<folder>: no backup of the release before <version>"
-    // (also for a Previous that is no release version), ForeignLinks::Refuse's
-    // refusal of a link on the way to a file of either release (before
-    // anything changes), and what Recover, ReadInstalled and Run throw.
+    // was a rollback, it is the one asked for, and no other follows. Every
+    // file of the restored release ends up as that release has it: one that
+    // the backup lacks (or holds in another form), and that the folder does
+    // not hold as both releases list it, is fetched as its object into the
+    // backup first, with a log line. Returns the version now installed.
+    // Throws the git checkout and lock refusals, InvalidOperationError
+    // "<folder>: nothing is installed" (without making anything when the
+    // folder has no state folder) and "<folder>: no backup of the release
+    // before <version>" (also for a Previous that is no release version),
+    // and, before anything changes, ForeignLinks::Refuse's refusal of a link
+    // on the way to a file of either release, PlayerFiles::Refuse's of files
+    // of the player's that the rollback would set aside, and the fetch's
+    // errors (logged as "rollback: nothing was changed"); then what Recover,
+    // ReadInstalled and Run throw.
     std::string Rollback(const std::string& folder);
 
     // Writes `journal` durably to journal.json (after flushing what its steps
@@ -285,7 +294,8 @@ public:
     // everything matched, and then nothing is
     // written. `progress` (may be empty) gets the check's Checking samples,
     // then the fetch's Downloading ones. Throws the git checkout and lock
-    // refusals, InvalidOperationError "<folder>: nothing is installed",
+    // refusals, InvalidOperationError "<folder>: nothing is installed"
+    // (without making anything when the folder has no state folder),
     // ForeignLinks::Refuse's refusal of a link on the way to an installed
     // file (before any file is read), FilesInUseException (nothing fetched
     // or changed), the fetch's errors
@@ -443,11 +453,24 @@ private:
         const PackRef& pack, const std::string& files_dir, const std::string& download_dir,
         const std::map<std::string, FileEntry>& to_fetch, Meter& meter,
         const std::stop_token& cancel);
-    // Repair's fetch of the `broken` files into `root`'s "files" folder
-    // through its "download" folder, both created.
-    void FetchRepairsAsync(const std::string& folder, const std::string& root,
-                           const std::map<std::string, FileEntry>& broken,
+    // Fetches the objects of `entries` into `files_dir` through
+    // `download_dir` (both created), no patch taken: repair's fetch of the
+    // broken files, and a rollback's of what its backup lacks. An undecided
+    // FallbackSource is decided by a channel read first.
+    void FetchObjectsAsync(const std::string& folder, const std::string& files_dir,
+                           const std::string& download_dir,
+                           const std::map<std::string, FileEntry>& entries,
                            const ProgressSink& progress, const std::stop_token& cancel);
+    // Fetches the files of `version` that a rollback restores from the
+    // backup `source` but that it lacks, into `source`, logging that it does
+    // and, when that fails, that nothing was changed.
+    void FetchIntoBackup(const std::string& folder, const std::string& source,
+                         const std::string& version,
+                         const std::map<std::string, FileEntry>& entries);
+    // Throws InvalidOperationError "<folder>: nothing is installed" when
+    // `folder` has no state folder, before a lock would make one: a rollback
+    // or repair of a mistyped folder makes nothing where nothing was.
+    static void RequireStateFolder(const std::string& folder);
     // FetchFileAsync for each of `items`, up to Parallelism() at a time,
     // taking them in order as workers become free; the entries of one
     // content go to one worker, one after the other, as they share their

@@ -5,6 +5,7 @@
 #include "updates/base/Errors.h"
 #include "updates/install/ForeignLinks.h"
 #include "updates/install/Installer.h"
+#include "updates/install/PlayerFiles.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/trust/PathRules.h"
 
@@ -83,6 +84,11 @@ InstallReport Installer::Apply(const std::string& folder, const UpdatePlan& plan
                 update.Steps.push_back({"link", item->first, item->second.Link});
             }
         }
+    }
+
+    if (plan.Installed) {
+        PlayerFiles::Refuse(folder, update.Steps, *plan.Installed->Files, plan.Files,
+                            WindowsRules(), version, "update");
     }
 
     FileSystem::CreateDirectories(backup);

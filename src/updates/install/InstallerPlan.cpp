@@ -54,10 +54,12 @@ PlanVerdict Judge(const PathRules::Resolver& in_folder, const std::string& path,
                                                              : PlanVerdict::Keep;
     }
     // Digest and length only; hashing every file is repair's job.
-    if (old != nullptr && old->Sha256 == entry.Sha256 && length && *length == entry.Size) {
+    if (old != nullptr && old->Sha256 == entry.Sha256 && length == entry.Size) {
         return PlanVerdict::Keep;
     }
-    return PlanVerdict::Fetch;
+    // The download takes a patch only from the installed file, and one that
+    // is missing or of another length cannot be it.
+    return old != nullptr && length == old->Size ? PlanVerdict::Fetch : PlanVerdict::FetchWhole;
 }
 
 // The verdicts on `files`, in map order, from one scan of the folder along
@@ -97,12 +99,16 @@ UpdatePlan Installer::Plan(ChannelFile channel, std::optional<InstalledState> in
     plan.Channel = std::move(channel);
     plan.Installed = std::move(installed);
     plan.CountsAtCheck = counts;
+    std::int64_t fetch_bytes = 0;
     for (std::size_t index = 0; index < verdicts.size(); ++index) {
         if (verdicts[index] == PlanVerdict::KeepChangedSeed) {
             ++plan.SeedsKept;
-        } else if (verdicts[index] == PlanVerdict::Fetch) {
+        } else if (verdicts[index] != PlanVerdict::Keep) {
             const auto& [path, entry] = *(files.begin() + static_cast<std::ptrdiff_t>(index));
             plan.ToFetch.emplace(path, entry);
+            fetch_bytes += verdicts[index] == PlanVerdict::FetchWhole
+                               ? entry.Z
+                               : FetchBytes(entry, Find(plan.Installed, path));
         }
     }
     if (!plan.Installed && !packs.empty()) {
@@ -111,9 +117,7 @@ UpdatePlan Installer::Plan(ChannelFile channel, std::optional<InstalledState> in
         }
         plan.Packs = std::move(packs);
     } else {
-        for (const auto& [path, entry] : plan.ToFetch) {
-            plan.DownloadBytes += FetchBytes(entry, Find(plan.Installed, path));
-        }
+        plan.DownloadBytes = fetch_bytes;
     }
     plan.Files = std::move(files);
     return plan;

@@ -81,6 +81,7 @@ std::vector<std::string> Installer::RepairAsync(const std::string& folder,
                                                 const ProgressSink& progress,
                                                 const std::stop_token& cancel) {
     RefuseGitCheckout(folder);
+    RequireStateFolder(folder);
     const FolderLock lock = FolderLock::Take(folder);
     Recover(folder);
     const std::optional<InstalledState> installed = ReadInstalled(folder);
@@ -101,36 +102,35 @@ std::vector<std::string> Installer::RepairAsync(const std::string& folder,
 
     const std::string root = FileSystem::Join(StagingRoot(folder), "repair");
     const std::string files = FileSystem::Join(root, "files");
-    FetchRepairsAsync(folder, root, broken, progress, cancel);
+    // No installed state: a damaged file is no base for a patch.
+    FetchObjectsAsync(folder, files, FileSystem::Join(root, "download"), broken, progress, cancel);
     Run(folder, Journal{1, "repair", installed->Version, installed->Version, files,
                         FileSystem::Join(BackupRoot(folder), "repair"),
                         RepairSteps(broken, wrong_links), *installed, std::nullopt});
     return Repaired(broken, std::move(wrong_marks), wrong_links);
 }
 
-void Installer::FetchRepairsAsync(const std::string& folder, const std::string& root,
-                                  const std::map<std::string, FileEntry>& broken,
+void Installer::FetchObjectsAsync(const std::string& folder, const std::string& files_dir,
+                                  const std::string& download_dir,
+                                  const std::map<std::string, FileEntry>& entries,
                                   const ProgressSink& progress, const std::stop_token& cancel) {
     // The choice between a saved and the built-in address is made by a
     // channel read, before anything is downloaded.
     if (const auto* fallback = dynamic_cast<const FallbackSource*>(source_.get());
-        !broken.empty() && fallback != nullptr && !fallback->Decided()) {
+        !entries.empty() && fallback != nullptr && !fallback->Decided()) {
         ReadChannelAsync(cancel);
     }
-    const std::string files = FileSystem::Join(root, "files");
-    const std::string download = FileSystem::Join(root, "download");
-    FileSystem::CreateDirectories(files);
-    FileSystem::CreateDirectories(download);
+    FileSystem::CreateDirectories(files_dir);
+    FileSystem::CreateDirectories(download_dir);
     std::vector<const std::pair<const std::string, FileEntry>*> items;
-    for (const auto& item : broken) {
+    for (const auto& item : entries) {
         items.push_back(&item);
     }
-    Meter meter(progress, std::accumulate(broken.begin(), broken.end(), std::int64_t{0},
+    Meter meter(progress, std::accumulate(entries.begin(), entries.end(), std::int64_t{0},
                                           [](std::int64_t sum, const auto& item) {
                                               return sum + item.second.Z;
                                           }));
-    // No installed state: a damaged file is no base for a patch.
-    FetchFilesAsync(folder, files, download, items, std::nullopt, meter, cancel);
+    FetchFilesAsync(folder, files_dir, download_dir, items, std::nullopt, meter, cancel);
     meter.Finish();
 }
 

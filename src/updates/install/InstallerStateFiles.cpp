@@ -98,6 +98,13 @@ std::optional<std::string> Installer::RollbackTarget(const std::string& folder) 
     return current->Previous;
 }
 
+void Installer::RequireStateFolder(const std::string& folder) {
+    // Without it there is neither an installed state nor a journal to finish.
+    if (!FileSystem::DirectoryExists(StateFolder(folder))) {
+        throw InvalidOperationError(folder + ": nothing is installed");
+    }
+}
+
 void Installer::WriteAtomic(const std::string& path, std::span<const std::byte> bytes) {
     FileSystem::ReplaceDurably(path, bytes);
 }

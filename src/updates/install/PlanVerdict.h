@@ -8,7 +8,8 @@ namespace aw {
 enum class PlanVerdict : std::uint8_t {
     Keep,             // in place, or a link: nothing to download
     KeepChangedSeed,  // a seed the player keeps although the release changed it
-    Fetch,
+    Fetch,            // from a patch against the installed file when the release has one
+    FetchWhole,       // as its object: no installed file of the old length to patch
 };
 
 }  // namespace aw

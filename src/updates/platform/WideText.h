@@ -9,7 +9,9 @@ namespace aw::WideText {
 // `text` as UTF-16. Throws InvalidDataError when it is not valid UTF-8.
 std::wstring Wide(std::string_view text);
 
-// `text` as UTF-8; an unpaired surrogate becomes U+FFFD.
+// `text` as UTF-8 (Unicode::FromUtf16): a name that is not valid UTF-16
+// stays invalid, so that it is refused wherever it is used, and never stands
+// for another entry's name.
 std::string Narrow(std::wstring_view text);
 
 }  // namespace aw::WideText

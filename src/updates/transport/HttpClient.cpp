@@ -14,6 +14,7 @@
 #include "updates/transport/CurlFailure.h"
 #include "updates/transport/CurlGlobal.h"
 #include "updates/transport/CurlTls.h"
+#include "updates/transport/EnvironmentProxy.h"
 #include "updates/transport/SystemProxy.h"
 
 namespace aw {
@@ -234,7 +235,12 @@ struct HttpClient::Pool {
         slots_free.notify_one();
     }
 
-    EasyHandle NewRequest(const Url& url, std::optional<std::int64_t> range_from) const;
+    // The route of a request for `url`.
+    ProxyRoute RouteFor(const Url& url) const {
+        return proxy ? proxy->RouteFor(url) : ProxyRoute{};
+    }
+    EasyHandle NewRequest(const Url& url, const ProxyRoute& route,
+                          std::optional<std::int64_t> range_from) const;
 
     const std::string ca_file;
     // None where libcurl's own handling of the environment decides.
@@ -264,7 +270,7 @@ void UseRoute(CURL* handle, const ProxyRoute& route) {
 
 }  // namespace
 
-EasyHandle HttpClient::Pool::NewRequest(const Url& url,
+EasyHandle HttpClient::Pool::NewRequest(const Url& url, const ProxyRoute& route,
                                         std::optional<std::int64_t> range_from) const {
     EasyHandle easy(curl_easy_init());
     if (!easy) {
@@ -294,9 +300,7 @@ EasyHandle HttpClient::Pool::NewRequest(const Url& url,
         SetOption(handle, CURLOPT_CAINFO, ca_file.c_str());
     }
     SetOption(handle, CURLOPT_SSL_OPTIONS, CurlTls::SslOptions());
-    if (proxy) {
-        UseRoute(handle, proxy->RouteFor(url));
-    }
+    UseRoute(handle, route);
     if (range_from) {
         // libcurl copies the text and sends "Range: bytes=<text>".
         SetOption(handle, CURLOPT_RANGE, (Decimal(*range_from) + "-").c_str());
@@ -313,8 +317,38 @@ HttpClient::~HttpClient() = default;
 
 namespace {
 
-[[noreturn]] void ThrowFailure(CURLcode code, std::string_view name, std::string_view detail) {
-    std::string message = "GET " + std::string(name) + ": ";
+// A proxy's address as its setting gives it, without a user name and
+// password, which are not for messages.
+std::string WithoutCredentials(std::string address) {
+    const std::size_t scheme = address.find("://");
+    const std::size_t host = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t at = address.find('@', host);
+    if (at != std::string::npos && address.find('/', host) > at) {
+        address.erase(host, at + 1 - host);
+    }
+    return address;
+}
+
+// The way a failed request went: " through the proxy <address> (<where it
+// was set>)", or "" for a request that went straight to its server. libcurl
+// names only the host it could not reach, and a proxy that is down would
+// read as a dead update server.
+std::string Through(const Url& url, const ProxyRoute& route) {
+    if (route.Use == ProxyRoute::Way::Proxy) {
+        return " through the proxy " + route.Proxy + " (" + route.Origin + ")";
+    }
+    if (route.Use == ProxyRoute::Way::Environment) {
+        if (const auto proxy = EnvironmentProxy::For(url, &EnvironmentProxy::FromProcess)) {
+            return " through the proxy " + WithoutCredentials(proxy->Address) +
+                   " (the environment variable " + proxy->Variable + ")";
+        }
+    }
+    return {};
+}
+
+[[noreturn]] void ThrowFailure(CURLcode code, std::string_view name, std::string_view through,
+                               std::string_view detail) {
+    std::string message = "GET " + std::string(name) + std::string(through) + ": ";
     message += detail.empty() ? std::string_view(curl_easy_strerror(code)) : detail;
     CurlFailure::Throw(code, message);
 }
@@ -336,7 +370,8 @@ void HttpClient::Get(const Url& url, std::string_view name, std::optional<std::i
         ~Release() { pool.ReleaseConnection(); }
     } release{*pool_};
 
-    EasyHandle easy = pool_->NewRequest(url, range_from);
+    const ProxyRoute route = pool_->RouteFor(url);
+    EasyHandle easy = pool_->NewRequest(url, route, range_from);
     HttpExchange exchange(easy.get(), url.Scheme() == "https", sink, cancel);
     const CURLcode code = curl_easy_perform(easy.get());
     if (exchange.Failure()) {
@@ -349,7 +384,7 @@ void HttpClient::Get(const Url& url, std::string_view name, std::optional<std::i
         throw OperationCancelledError();
     }
     if (code != CURLE_OK) {
-        ThrowFailure(code, name, exchange.ErrorDetail());
+        ThrowFailure(code, name, Through(url, route), exchange.ErrorDetail());
     }
 }
 

@@ -66,7 +66,11 @@ public:
     // (checked about once a second while the connection is idle);
     // HttpRequestError "GET <name>: <detail>" when the exchange fails
     // (connection refused, name lookup, TLS, a reset, a body cut short, a
-    // reply or redirect libcurl cannot take: CurlFailure::Throw);
+    // reply or redirect libcurl cannot take: CurlFailure::Throw), with
+    // " through the proxy <address> (<origin>)" after <name> when the request
+    // went through a proxy: <origin> is "the environment variable <name>",
+    // "the system's proxy settings" or "the system's automatic proxy
+    // configuration";
     // InvalidOperationError "GET <name>: the scheme <scheme> is neither http
     // nor https" for such a `url`, and "GET <name>: <detail>" when libcurl
     // cannot send such a request at all.

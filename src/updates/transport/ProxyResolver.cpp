@@ -22,7 +22,15 @@ ProxyRoute ProxyResolver::RouteFor(const Url& url) {
     if (settings_.AutoDetect || !settings_.AutoConfigUrl.empty()) {
         return AutomaticRoute(url);
     }
-    return ProxyRules::Route(settings_.Proxy, settings_.Bypass, url);
+    return ManualRoute(url);
+}
+
+ProxyRoute ProxyResolver::ManualRoute(const Url& url) const {
+    ProxyRoute route = ProxyRules::Route(settings_.Proxy, settings_.Bypass, url);
+    if (route.Use == ProxyRoute::Way::Proxy) {
+        route.Origin = "the system's proxy settings";
+    }
+    return route;
 }
 
 ProxyRoute ProxyResolver::AutomaticRoute(const Url& url) {
@@ -38,8 +46,11 @@ ProxyRoute ProxyResolver::AutomaticRoute(const Url& url) {
         return known->second;
     }
     const std::optional<AutoAnswer> answer = auto_config_(url);
-    ProxyRoute route = answer ? ProxyRules::Route(answer->Proxy, answer->Bypass, url)
-                              : ProxyRules::Route(settings_.Proxy, settings_.Bypass, url);
+    ProxyRoute route =
+        answer ? ProxyRules::Route(answer->Proxy, answer->Bypass, url) : ManualRoute(url);
+    if (answer && route.Use == ProxyRoute::Way::Proxy) {
+        route.Origin = "the system's automatic proxy configuration";
+    }
     automatic_.emplace(std::move(server), route);
     return route;
 }

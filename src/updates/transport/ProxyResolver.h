@@ -49,6 +49,8 @@ public:
 
 private:
     ProxyRoute AutomaticRoute(const Url& url);
+    // The manual settings' route.
+    ProxyRoute ManualRoute(const Url& url) const;
 
     const ProxySettings settings_;
     const AutoConfig auto_config_;

@@ -19,6 +19,9 @@ struct ProxyRoute {
     Way Use = Way::Environment;
     // With Way::Proxy, the proxy as libcurl takes it: "http://<host>:<port>".
     std::string Proxy{};
+    // With Way::Proxy, where the proxy was set, for messages: "the system's
+    // proxy settings", "the system's automatic proxy configuration".
+    std::string Origin{};
 
     bool operator==(const ProxyRoute&) const = default;
 };

@@ -144,14 +144,19 @@ bool EntryMatches(std::string_view entry, const Url& url) {
         }
         entry.remove_prefix(scheme_end + 3);
     }
-    // A host pattern of an IPv6 address without brackets has colons of its own.
+    // A host pattern of an IPv6 address without brackets has colons of its
+    // own, and meets the address without its brackets.
     const bool bare_ipv6 = std::ranges::count(entry, ':') > 1 && !entry.starts_with('[');
     const auto parts =
         bare_ipv6 ? std::optional(std::pair{entry, std::optional<int>()}) : SplitHostPort(entry);
     if (!parts || (parts->second && *parts->second != EffectivePort(url))) {
         return false;
     }
-    return WildcardMatch(parts->first, url.Host());
+    std::string_view host = url.Host();
+    if (bare_ipv6 && host.starts_with('[') && host.ends_with(']')) {
+        host = host.substr(1, host.size() - 2);
+    }
+    return WildcardMatch(parts->first, host);
 }
 
 }  // namespace
@@ -179,7 +184,8 @@ std::optional<std::string> PickProxy(std::string_view proxies, std::string_view 
 bool Bypasses(std::string_view bypass, const Url& url) {
     for (const std::string_view entry : Entries(bypass)) {
         if (Unicode::EqualsIgnoreAsciiCase(entry, "<local>")) {
-            if (url.Host().find('.') == std::string::npos) {
+            // A plain host name: an address has dots, or brackets and colons.
+            if (url.Host().find('.') == std::string::npos && !url.Host().starts_with('[')) {
                 return true;
             }
         } else if (!entry.starts_with('<') && EntryMatches(entry, url)) {

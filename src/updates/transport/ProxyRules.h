@@ -25,11 +25,12 @@ std::optional<std::string> PickProxy(std::string_view proxies, std::string_view 
 
 // Whether the bypass list `bypass` sends `url` straight to its server.
 // Entries are separated by ';' or white space and compared without regard to
-// case: "<local>" matches every host name without a dot; any other entry is a
-// host pattern in which '*' stands for any run of characters ("*.example.com",
-// "10.*"), optionally with "<scheme>://" before it and ":<port>" after it,
-// which the address must then match too. "<-loopback>" matches nothing here
-// (see IsLoopback).
+// case: "<local>" matches every plain host name (without a dot, and no
+// address); any other entry is a host pattern in which '*' stands for any run
+// of characters ("*.example.com", "10.*", "fd00::*" or "[fd00::1]" for IPv6
+// addresses), optionally with "<scheme>://" before it and ":<port>" after it
+// (not after a bare IPv6 pattern), which the address must then match too.
+// "<-loopback>" matches nothing here (see IsLoopback).
 bool Bypasses(std::string_view bypass, const Url& url);
 
 // Whether `bypass` holds "<-loopback>": the user wants the proxy rules to

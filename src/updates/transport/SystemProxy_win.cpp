@@ -17,45 +17,6 @@ namespace aw::SystemProxy {
 
 namespace {
 
-// WinHTTP, loaded from the system folder only, once per process and never
-// unloaded; only its proxy functions are used.
-struct WinHttp {
-    decltype(&::WinHttpGetIEProxyConfigForCurrentUser) GetIEProxyConfigForCurrentUser = nullptr;
-    decltype(&::WinHttpOpen) Open = nullptr;
-    decltype(&::WinHttpGetProxyForUrl) GetProxyForUrl = nullptr;
-    decltype(&::WinHttpCloseHandle) CloseHandle = nullptr;
-
-    // None when the system has no usable WinHTTP.
-    static const WinHttp* Get() {
-        static const std::optional<WinHttp> loaded = Load();
-        return loaded ? &*loaded : nullptr;
-    }
-
-private:
-    template <class Function>
-    static bool Find(HMODULE module, const char* name, Function& function) {
-        const FARPROC address = ::GetProcAddress(module, name);
-        // Through the generic function pointer type, which converts to any other.
-        function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-        return address != nullptr;
-    }
-
-    static std::optional<WinHttp> Load() {
-        const HMODULE module =
-            ::LoadLibraryExW(L"winhttp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        WinHttp functions;
-        if (module == nullptr ||
-            !Find(module, "WinHttpGetIEProxyConfigForCurrentUser",
-                  functions.GetIEProxyConfigForCurrentUser) ||
-            !Find(module, "WinHttpOpen", functions.Open) ||
-            !Find(module, "WinHttpGetProxyForUrl", functions.GetProxyForUrl) ||
-            !Find(module, "WinHttpCloseHandle", functions.CloseHandle)) {
-            return std::nullopt;
-        }
-        return functions;
-    }
-};
-
 // Takes a string that WinHTTP allocated for the caller, and frees it.
 std::string TakeText(LPWSTR text) {
     if (text == nullptr) {
@@ -66,9 +27,9 @@ std::string TakeText(LPWSTR text) {
     return narrow;
 }
 
-ProxySettings ReadSettings(const WinHttp& winhttp) {
+ProxySettings ReadSettings() {
     WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
-    if (!winhttp.GetIEProxyConfigForCurrentUser(&config)) {
+    if (!::WinHttpGetIEProxyConfigForCurrentUser(&config)) {
         return {};
     }
     return {.AutoDetect = config.fAutoDetect != FALSE,
@@ -82,13 +43,11 @@ ProxySettings ReadSettings(const WinHttp& winhttp) {
 // first question. Thread-safe.
 class AutoConfiguration {
 public:
-    AutoConfiguration(const WinHttp& winhttp, const ProxySettings& settings)
-        : winhttp_(winhttp),
-          auto_detect_(settings.AutoDetect),
-          script_(WideText::Wide(settings.AutoConfigUrl)) {}
+    explicit AutoConfiguration(const ProxySettings& settings)
+        : auto_detect_(settings.AutoDetect), script_(WideText::Wide(settings.AutoConfigUrl)) {}
     ~AutoConfiguration() {
         if (session_ != nullptr) {
-            winhttp_.CloseHandle(session_);
+            ::WinHttpCloseHandle(session_);
         }
     }
     AutoConfiguration(const AutoConfiguration&) = delete;
@@ -96,7 +55,7 @@ public:
 
     std::optional<ProxyResolver::AutoAnswer> Ask(const Url& url) {
         std::call_once(opened_, [this] {
-            session_ = winhttp_.Open(L"AshfenWarden-updates/1", WINHTTP_ACCESS_TYPE_NO_PROXY,
+            session_ = ::WinHttpOpen(L"AshfenWarden-updates/1", WINHTTP_ACCESS_TYPE_NO_PROXY,
                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
         });
         if (session_ == nullptr) {
@@ -114,12 +73,12 @@ public:
         }
         const std::wstring address = WideText::Wide(url.AbsoluteText());
         WINHTTP_PROXY_INFO info{};
-        BOOL answered = winhttp_.GetProxyForUrl(session_, address.c_str(), &options, &info);
+        BOOL answered = ::WinHttpGetProxyForUrl(session_, address.c_str(), &options, &info);
         if (!answered && ::GetLastError() == ERROR_WINHTTP_LOGIN_FAILURE) {
             // The script's server wants the user's Windows login; offered
             // only when asked for, as it costs a round trip.
             options.fAutoLogonIfChallenged = TRUE;
-            answered = winhttp_.GetProxyForUrl(session_, address.c_str(), &options, &info);
+            answered = ::WinHttpGetProxyForUrl(session_, address.c_str(), &options, &info);
         }
         if (!answered) {
             return std::nullopt;
@@ -133,7 +92,6 @@ public:
     }
 
 private:
-    const WinHttp& winhttp_;
     const bool auto_detect_;
     const std::wstring script_;
     std::once_flag opened_;
@@ -150,14 +108,8 @@ bool IsSet(std::string_view name) {
 }  // namespace
 
 std::unique_ptr<ProxyResolver> Read() {
-    const WinHttp* winhttp = WinHttp::Get();
-    if (winhttp == nullptr) {
-        return std::make_unique<ProxyResolver>(
-            ProxySettings{}, [](const Url&) { return std::optional<ProxyResolver::AutoAnswer>(); },
-            &IsSet);
-    }
-    ProxySettings settings = ReadSettings(*winhttp);
-    auto automatic = std::make_shared<AutoConfiguration>(*winhttp, settings);
+    ProxySettings settings = ReadSettings();
+    auto automatic = std::make_shared<AutoConfiguration>(settings);
     return std::make_unique<ProxyResolver>(
         std::move(settings), [automatic](const Url& url) { return automatic->Ask(url); }, &IsSet);
 }

@@ -182,7 +182,7 @@ TEST_F(ApplyTest, FilesAndFoldersMayTradePlacesBetweenReleases) {
                   {"docs", "a file"}, {"keep", "same"}, {"lib", "<folder>"}, {"lib/x.so", "x"}}));
 }
 
-TEST_F(ApplyTest, ThePlayersEntriesOfAFolderThatBecomesAFileGoAsideByTheirOwnNames) {
+TEST_F(ApplyTest, ThePlayersEntriesOfAFolderThatBecomesAFileAreTakenByTheirOwnNames) {
     Serve(FilesBecomeFoldersUpTo(1));
     tree_->Install(client_, kV1);
     // Windows' path rules would trim this name to another one ("x"); it can
@@ -191,17 +191,28 @@ TEST_F(ApplyTest, ThePlayersEntriesOfAFolderThatBecomesAFileGoAsideByTheirOwnNam
     FileSystem::CreateDirectories(odd);
     WriteText(FileSystem::Join(odd, "mine.txt"), "the player's");
     Serve(FilesBecomeFoldersUpTo(2));
+    const auto files = Files();
 
-    Update();
+    // A file of the player's in it is named as it is, and stays.
+    ExpectThrows<UpdateRefusedException>(
+        [&] { Update(); },
+        client_ + ": release " + std::string(kV2) +
+            " needs the place of files of your own: " + NativePath("lib/x /mine.txt") +
+            "; move them out of the client folder, then update again");
+    EXPECT_EQ(Files(), files);
+    EXPECT_EQ(Text(FileSystem::Join(odd, "mine.txt")), "the player's");
+
+    // An empty folder goes aside by its own name.
+    FileSystem::RemoveFile(FileSystem::Join(odd, "mine.txt"));
+    installer_->Apply(client_, plan_);
 
     EXPECT_EQ(Text(client_ + "/lib"), "a file now");
     const std::string lib = Backup(kV1) + "/lib";
     std::vector<std::string> names = FileSystem::ListEntries(lib);
     std::ranges::sort(names);
     EXPECT_EQ(names, (std::vector<std::string>{"x ", "x.so"}));
-    const std::string aside = FileSystem::ListedPath(lib, "x ");
-    EXPECT_EQ(FileSystem::ListEntries(aside), std::vector<std::string>{"mine.txt"});
-    EXPECT_EQ(Text(FileSystem::Join(aside, "mine.txt")), "the player's");
+    EXPECT_EQ(FileSystem::ListEntries(FileSystem::ListedPath(lib, "x ")),
+              std::vector<std::string>{});
 }
 
 TEST_F(ApplyTest, LinksAndFoldersMayTradePlacesAndNothingGoesThroughALink) {

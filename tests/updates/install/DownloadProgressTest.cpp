@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -98,6 +99,49 @@ TEST_F(DownloadTest, PatchAndObjectSamplesAreLabelledByPathWithWhatIsDownloadedF
     ExpectSound(samples_.Taken(), plan.DownloadBytes,
                 {{"game.bin", patch_size}, {"data/new.dat", tree_->Entry(kV2, "data/new.dat").Z}});
     EXPECT_EQ(plan.DownloadBytes, patch_size + tree_->Entry(kV2, "data/new.dat").Z);
+}
+
+TEST_F(DownloadTest, ThePlanCountsWhatTheDownloadMovesWhereNoInstalledFileCanBePatched) {
+    const std::string game = Compressible(200000, 5);
+    std::string new_game = game;
+    new_game.replace(100, 5, "fresh");
+    Serve({.Releases = {{.Version = kV1, .Files = {{"game.bin", game}}},
+                        {.Version = kV2, .Files = {{"game.bin", new_game}}}}});
+    const FileEntry& entry = tree_->Entry(kV2, "game.bin");
+    const std::int64_t patch_size = entry.Patches->begin()->second;
+    ASSERT_LT(patch_size * 10, entry.Z);
+    const std::string live = client_ + "/game.bin";
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;  // what the player did to the installed file
+        std::int64_t Moved;            // what the download brings
+    };
+    const Case cases[] = {
+        {"left as installed", [] {}, patch_size},
+        {"deleted", [&] { FileSystem::RemoveFile(live); }, entry.Z},
+        {"cut short", [&] { FileSystem::WriteAllBytes(live, AsBytes("short")); }, entry.Z},
+        {"a folder in its place",
+         [&] {
+             FileSystem::RemoveFile(live);
+             FileSystem::CreateDirectories(live);
+         },
+         entry.Z},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.Name);
+        FileSystem::RemoveTree(client_);
+        tree_->Install(client_, kV1);
+        row.Change();
+        const UpdatePlan plan = CheckOnly();
+        const std::int64_t before = installer_->DownloadedBytes();
+        Samples samples;
+
+        installer_->DownloadAsync(client_, plan, samples.Sink(), {});
+
+        EXPECT_EQ(plan.DownloadBytes, row.Moved);
+        EXPECT_EQ(installer_->DownloadedBytes() - before, row.Moved);
+        ExpectSound(samples.Taken(), plan.DownloadBytes, {{"game.bin", row.Moved}});
+    }
 }
 
 TEST_F(DownloadTest, APartRestartedByTheServerIsCountedTwiceButNeverShownAboveItsTotal) {

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +12,11 @@
 #include "support/ExpectThrows.h"
 #include "support/FileIdentity.h"
 #include "support/ImmutableFile.h"
+#include "support/NamedPipe.h"
 #include "support/WriteTime.h"
 #include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
+#include "updates/format/Format.h"
 #include "updates/install/FolderLock.h"
 
 namespace aw::test {
@@ -78,6 +83,124 @@ TEST_F(RollbackTest, AFileTheReleaseAddedGoesAndTheDroppedOneComesBack) {
     EXPECT_FALSE(FileSystem::EntryExists(client_ + "/bin/latest"));
     EXPECT_EQ(Files(), FilesOf(kV1));
     EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/rolled-back-" + kV2));
+}
+
+// What the player did to the folder before or after the update, and which
+// files of the first release its rollback then fetches because the backup
+// does not hold them as that release has them.
+struct PlayerChange {
+    const char* Name;
+    // Before the update; returns why this system cannot make the change.
+    std::function<std::optional<std::string>(const std::string& client)> Before;
+    std::function<void(const std::string& client)> After;
+    std::vector<std::string> Fetched;
+};
+
+std::optional<std::string> Unchanged(const std::string&) {
+    return std::nullopt;
+}
+
+TEST_F(RollbackTest, EveryFileOfTheRestoredReleaseIsThatReleasesOwn) {
+    const auto remove = [](const std::string& path) {
+        return [path](const std::string& client) {
+            FileSystem::RemoveFile(client + "/" + path);
+            return std::optional<std::string>();
+        };
+    };
+    const PlayerChange cases[] = {
+        {"nothing", Unchanged, {}, {}},
+        // Each release changes data/b.txt; the update puts the second's
+        // where the player had deleted the first's, and backs nothing up.
+        {"a changed file deleted before the update", remove("data/b.txt"), {}, {"data/b.txt"}},
+        {"a pipe in place of a changed file",
+         [](const std::string& client) {
+             FileSystem::RemoveFile(client + "/data/b.txt");
+             return MakeNamedPipe(client + "/data/b.txt");
+         },
+         {},
+         {"data/b.txt"}},
+        {"a changed file edited before the update",
+         [](const std::string& client) {
+             FileSystem::WriteAllBytes(client + "/data/b.txt", AsBytes("x 1"));
+             return std::optional<std::string>();
+         },
+         {},
+         {"data/b.txt"}},
+        {"a dropped file deleted before the update", remove("data/old.txt"), {}, {"data/old.txt"}},
+        {"a file both list alike deleted after the update",
+         Unchanged,
+         [](const std::string& client) { FileSystem::RemoveFile(client + "/data/a.txt"); },
+         {"data/a.txt"}},
+    };
+    Serve(ReleasesUpTo(1));
+    const auto first = FilesOf(kV1);
+    for (const PlayerChange& row : cases) {
+        SCOPED_TRACE(row.Name);
+        FileSystem::RemoveTree(client_);
+        Serve(ReleasesUpTo(1));
+        tree_->Install(client_, kV1);
+        if (const auto reason = row.Before(client_)) {
+            std::cout << "this row is left out: " << *reason << "\n";
+            continue;
+        }
+        Serve(ReleasesUpTo(2));
+        Update();
+        if (row.After) {
+            row.After(client_);
+        }
+        log_.clear();
+        server_->ClearRequests();
+
+        EXPECT_EQ(installer_->Rollback(client_), kV1);
+
+        EXPECT_EQ(Files(), first);
+        std::vector<std::string> fetched;
+        for (const FakeRequest& request : server_->Requests()) {
+            fetched.push_back(request.Path);
+        }
+        std::vector<std::string> expected;
+        for (const std::string& path : row.Fetched) {
+            expected.push_back(Format::ObjectPath(tree_->Entry(kV1, path).Sha256));
+        }
+        EXPECT_EQ(fetched, expected);
+        EXPECT_EQ(log_, row.Fetched.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{
+                                                  "rollback: fetching 1 file of " +
+                                                  std::string(kV1) + " that its backup lacks"});
+        EXPECT_FALSE(FileSystem::EntryExists(Installer::StagingRoot(client_) + "/rollback"));
+        EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
+        EXPECT_EQ(installer_->RepairAsync(client_, {}, {}), std::vector<std::string>{})
+            << "the next run finds every file as the release has it";
+        EXPECT_TRUE(Check().Skipped);
+    }
+}
+
+TEST_F(RollbackTest, AFileThatCannotBeFetchedStopsTheRollbackBeforeAnythingChanges) {
+    Serve(ReleasesUpTo(1));
+    tree_->Install(client_, kV1);
+    FileSystem::RemoveFile(client_ + "/data/b.txt");
+    Serve(ReleasesUpTo(2));
+    Update();
+    const std::string object = Format::ObjectPath(tree_->Entry(kV1, "data/b.txt").Sha256);
+    server_->AddFault(object, {.Status = 404});
+    const auto files = Files();
+    const std::string state = Text(Installer::InstalledPath(client_));
+    log_.clear();
+
+    ExpectThrows<HttpStatusException>([&] { installer_->Rollback(client_); },
+                                      "GET " + object + ": 404 Not Found");
+
+    EXPECT_EQ(log_, (std::vector<std::string>{"rollback: fetching 1 file of " + std::string(kV1) +
+                                                  " that its backup lacks",
+                                              "rollback: nothing was changed"}));
+    EXPECT_EQ(Files(), files);
+    EXPECT_EQ(Text(Installer::InstalledPath(client_)), state);
+    EXPECT_EQ(Installer::ReadJournal(client_), std::nullopt);
+    EXPECT_EQ(Installer::RollbackTarget(client_), kV1);
+
+    server_->ClearFaults();
+    EXPECT_EQ(installer_->Rollback(client_), kV1);
+    EXPECT_EQ(Files(), FilesOf(kV1));
 }
 
 TEST_F(RollbackTest, ABackupThatCannotBeDeletedAfterwardsLeavesNoJournalBehind) {

@@ -19,6 +19,7 @@
 #include "support/Throws.h"
 #include "updates/base/Bytes.h"
 #include "updates/base/Errors.h"
+#include "updates/base/Unicode.h"
 #include "updates/platform/File.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/platform/UniqueHandle.h"
@@ -310,6 +311,33 @@ TEST_F(FileSystemTest, ListedNamesNameExactlyTheirEntries) {
     EXPECT_EQ(FileSystem::ListedPath(temp_.Path(), "plain.txt"),
               FileSystem::Join(temp_.Path(), "plain.txt"));
     EXPECT_EQ(FileSystem::ListedPath("C:/games/", "x"), "C:/games/x");
+}
+
+// Windows allows a name with an unpaired surrogate. Read as a replacement
+// character, it would name another file, which a deletion would then take.
+TEST_F(FileSystemTest, ANameThatIsNoValidUtf16StaysInvalidAndNamesNoOtherFile) {
+    const std::string other = FileSystem::Join(temp_.Path(), "a\uFFFDz");
+    Write(other, "another file");
+    const std::wstring odd = WideText::Wide(FileSystem::FullPath(temp_.Path())) + L"\\a\xD800z";
+    const UniqueHandle made(::CreateFileW(odd.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!made) {
+        GTEST_SKIP() << "this file system takes no name that is no valid UTF-16 (error "
+                     << ::GetLastError() << ")";
+    }
+    const Names names = FileSystem::ListFiles(temp_.Path());
+    const auto invalid = std::ranges::find_if(
+        names, [](const std::string& name) { return !Unicode::IsValid(name); });
+    if (names.size() != 2 || invalid == names.end()) {
+        GTEST_SKIP() << "this file system keeps such a name as another one (Wine keeps names "
+                        "as UTF-8)";
+    }
+
+    EXPECT_EQ(*invalid, "a\xED\xA0\x80z");
+    EXPECT_THROW(FileSystem::RemoveFile(FileSystem::ListedPath(temp_.Path(), *invalid)),
+                 InvalidDataError);
+    EXPECT_EQ(test::ReadText(other), "another file");
+    EXPECT_NE(::GetFileAttributesW(odd.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(FileSystemTest, RemovingAFolderWhoseNameEndsInASpaceLeavesTheOneWithout) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "HttpSourceFixture.h"
 #include "support/FakeProxy.h"
 #include "support/ScopedVariable.h"
+#include "updates/base/Errors.h"
 
 namespace aw::test {
 namespace {
@@ -31,6 +33,51 @@ TEST_F(HttpSourceTest, AProxyVariableOfTheEnvironmentCarriesTheRequests) {
     EXPECT_EQ(FileSystem::ReadAllBytes(target), Pattern(kSize));
     EXPECT_EQ(proxy.Targets(),
               (Targets{"http://updates.invalid/objects/ab/file", "http://updates.invalid/empty"}));
+}
+
+// A proxy that is down must not read as a dead update server: the failure
+// names the proxy and the variable that set it (without its password), and
+// only where the request went through it.
+TEST_F(HttpSourceTest, AProxyThatIsDownIsNamedWithTheVariableThatSetIt) {
+    const std::string down = [&] {
+        const FakeProxy gone(server_.Url());
+        return gone.HostAndPort();
+    }();
+    std::list<ScopedVariable> cleared;
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY"}) {
+        cleared.emplace_back(name, std::nullopt);
+    }
+    struct Case {
+        const char* Variable;
+        std::string Value;
+        std::string Address;
+        std::string Through;  // what the message says after "GET empty"
+    };
+    const Case cases[] = {
+        {"http_proxy", "http://" + down, "http://updates.invalid/",
+         " through the proxy http://" + down + " (the environment variable http_proxy)"},
+        {"all_proxy", down, "https://updates.invalid/",
+         " through the proxy " + down + " (the environment variable all_proxy)"},
+        {"https_proxy", "http://player:secret@" + down + "/", "https://updates.invalid/",
+         " through the proxy http://" + down + "/ (the environment variable https_proxy)"},
+        // Straight to a server that is down itself: no proxy to name.
+        {"no_proxy", "127.0.0.1", "http://" + down + "/", ""},
+    };
+    const ScopedVariable proxy("http_proxy", "http://" + down);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.Variable);
+        const ScopedVariable variable(row.Variable, row.Value);
+        const HttpSource source(*Url::Parse(row.Address), Settings());
+        try {
+            source.ReadAsync("empty", 0, {});
+            ADD_FAILURE() << "no failure";
+        } catch (const HttpRequestError& error) {
+            const std::string message = error.what();
+            EXPECT_TRUE(message.starts_with("GET empty" + row.Through + ": ")) << message;
+            EXPECT_NE(message.find(down.substr(down.find(':') + 1)), std::string::npos) << message;
+        }
+    }
 }
 
 }  // namespace

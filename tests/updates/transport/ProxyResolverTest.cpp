@@ -18,8 +18,11 @@ using Answer = std::optional<ProxyResolver::AutoAnswer>;
 const ProxyRoute kDirect{.Use = ProxyRoute::Way::Direct};
 const ProxyRoute kEnvironment{.Use = ProxyRoute::Way::Environment};
 
-ProxyRoute Through(const char* proxy) {
-    return {.Use = ProxyRoute::Way::Proxy, .Proxy = proxy};
+constexpr const char* kSettings = "the system's proxy settings";
+constexpr const char* kAutomatic = "the system's automatic proxy configuration";
+
+ProxyRoute Through(const char* proxy, const char* origin = kAutomatic) {
+    return {.Use = ProxyRoute::Way::Proxy, .Proxy = proxy, .Origin = origin};
 }
 
 const ProxySettings kManual{.Proxy = "manual.corp:8080", .Bypass = "<local>;*.internal"};
@@ -37,7 +40,7 @@ struct ResolveCase {
 
 TEST(ProxyResolverTest, ChoosesTheRouteOfEachAddress) {
     const char* site = "https://updates.example/";
-    const ProxyRoute manual = Through("http://manual.corp:8080");
+    const ProxyRoute manual = Through("http://manual.corp:8080", kSettings);
     const ProxySettings loopback_too{.Proxy = "manual.corp:8080", .Bypass = "<-loopback>"};
     const Answer pac{{.Proxy = "pac.corp:1"}};
     const Answer direct{{.Proxy = ""}};

@@ -78,6 +78,8 @@ TEST(ProxyRulesTest, BypassListDecidesPerAddress) {
         {"<LOCAL>", "https://fileserver/", true},
         {"<local>", "https://updates.example/", false},
         {"<local>", "https://10.0.0.1/", false},
+        {"<local>", "https://[fd00::1]/", false},
+        {"<local>", "https://[::ffff:10.0.0.1]/", false},
         // Wildcards stand for any run of characters, dots too.
         {"*.example", "https://updates.example/", true},
         {"*.example", "https://a.b.example/", true},
@@ -116,6 +118,13 @@ TEST(ProxyRulesTest, BypassListDecidesPerAddress) {
         {"[fd00::1]:8443", "https://[fd00::1]:8443/", true},
         {"[fd00::*]", "https://[fd00::2]/", true},
         {"[fd00::1]:443", "https://[fd00::1]:8443/", false},
+        // and may be given without them, then without a port.
+        {"fd00::1", "https://[fd00::1]/", true},
+        {"FD00::1", "https://[fd00::1]:8443/", true},
+        {"fd00::*", "https://[fd00::2]/", true},
+        {"fd00::*", "https://[fd01::2]/", false},
+        {"fd00::1", "https://[fd00::12]/", false},
+        {"https://fd00::1", "https://[fd00::1]/", true},
         // Macros other than <local> match no address.
         {"<-loopback>", "https://updates.example/", false},
         {"<other>", "https://other/", false},

@@ -11,6 +11,7 @@
 #include "HttpSourceFixture.h"
 #include "support/FakeProxy.h"
 #include "support/ScopedVariable.h"
+#include "updates/base/Errors.h"
 #include "updates/platform/WideText.h"
 #include "updates/platform/WindowsError.h"
 #include "updates/transport/ProxySettings.h"
@@ -215,6 +216,27 @@ TEST_F(SystemProxyTest, TheUserSettingsChooseTheRoute) {
 
 TEST_F(SystemProxyTest, AConfigurationScriptChoosesTheProxy) {
     Run({"a script", "", "", true, false, false, Via::Settings});
+}
+
+// A proxy of the user's settings that is down: the failure names it and the
+// settings, not only the address that could not be reached.
+TEST_F(SystemProxyTest, AProxyOfTheSettingsThatIsDownIsNamed) {
+    const std::string down = [&] {
+        const FakeProxy gone(server_.Url());
+        return gone.HostAndPort();
+    }();
+    const UserProxySettings settings(ProxySettings{.Proxy = down});
+    const ScopedVariable variable("http_proxy", std::nullopt);
+    const ScopedVariable all("all_proxy", std::nullopt);
+    try {
+        HttpSource(*Url::Parse("http://updates.invalid/"), Settings()).ReadAsync("empty", 0, {});
+        ADD_FAILURE() << "no failure";
+    } catch (const HttpRequestError& error) {
+        const std::string message = error.what();
+        EXPECT_TRUE(message.starts_with("GET empty through the proxy http://" + down +
+                                        " (the system's proxy settings): "))
+            << message;
+    }
 }
 
 }  // namespace
