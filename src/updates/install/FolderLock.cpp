@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "updates/base/Errors.h"
+#include "updates/platform/FileOwner.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw {
@@ -18,8 +20,48 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
 
 std::string FolderLock::PrepareLockFile(const std::string& folder) {
     const std::string state = FileSystem::Join(folder, ".aw");
-    FileSystem::CreateDirectories(state);
+    try {
+        FileSystem::CreateDirectories(state);
+    } catch (const AccessDeniedError& error) {
+        ExplainRefusal(error, state);
+    } catch (const IoError&) {
+        RefuseFileOnTheWay(state);
+        throw;
+    }
     return FileSystem::Join(state, "lock");
+}
+
+void FolderLock::RefuseFileOnTheWay(const std::string& path) {
+    // The nearest entry on the way up that exists decides: a file there (an
+    // install folder given as a file's path) is named as one.
+    for (std::string at = path; !at.empty(); at = FileSystem::Parent(at)) {
+        if (FileSystem::EntryExists(at)) {
+            if (!FileSystem::DirectoryExists(at)) {
+                throw IoError(at + " is a file, not a folder; choose a folder for the game");
+            }
+            return;
+        }
+        if (FileSystem::Parent(at) == at) {
+            return;
+        }
+    }
+}
+
+void FolderLock::ExplainRefusal(const AccessDeniedError& error, const std::string& lock_path) {
+    const std::string state = FileSystem::Parent(lock_path);
+    // The first of them that another user owns is what keeps this user out.
+    for (const std::string& path : {lock_path, state, FileSystem::Parent(state)}) {
+        if (const auto owner = FileOwner::OtherThanMe(path)) {
+            const std::string& give_back = path == lock_path ? state : path;
+            throw AccessDeniedError(std::string(error.what()) + ": " + path +
+                                    " belongs to the user " + *owner + ", not to " +
+                                    FileOwner::Me() +
+                                    " (a run with sudo leaves such files); give it back with: "
+                                    "sudo chown -R " +
+                                    FileOwner::Me() + " \"" + give_back + "\", then start again");
+        }
+    }
+    throw error;
 }
 
 }  // namespace aw

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "updates/base/Errors.h"
+
 namespace aw {
 
 // The held lock on one client folder: the open file "lock" in the folder's
@@ -15,7 +17,10 @@ public:
     // Creates the folder and its ".aw" when missing, and the "lock" file in
     // it, and takes the lock. Throws UpdateRefusedException "<folder>:
     // another launcher is updating this folder" when someone holds it; the
-    // file system's errors (AccessDeniedError, IoError) unchanged otherwise.
+    // file system's errors (AccessDeniedError, IoError) otherwise, a refusal
+    // naming the other user who owns the lock file or its folders, and
+    // IoError "<path> is a file, not a folder; choose a folder for the game"
+    // for a file where the folder or a parent of it would be.
     static FolderLock Take(const std::string& folder);
 
     FolderLock(FolderLock&& other) noexcept;
@@ -32,6 +37,14 @@ private:
     explicit FolderLock(std::intptr_t handle) noexcept : handle_(handle) {}
     // The path of the lock file of `folder`, its folder created.
     static std::string PrepareLockFile(const std::string& folder);
+    // Throws IoError "<path> is a file, not a folder; ..." when a file
+    // stands where `path` or one of its parents would be a folder.
+    static void RefuseFileOnTheWay(const std::string& path);
+    // Throws `error` again, saying which user owns the lock file at
+    // `lock_path`, its folder or the client folder when that is not this
+    // process's user, and how to give them back.
+    [[noreturn]] static void ExplainRefusal(const AccessDeniedError& error,
+                                            const std::string& lock_path);
 
     std::intptr_t handle_ = -1;
 };

@@ -55,22 +55,37 @@ void Installer::DownloadAsync(const std::string& folder, const UpdatePlan& plan,
     const std::string stage = FileSystem::Join(root, plan.Channel.Version);
     const std::string files = FileSystem::Join(stage, "files");
     const std::string download = FileSystem::Join(stage, "download");
+    std::vector<const Item*> missing = Missing(files, plan.ToFetch, cancel);
+    const auto needed = [&] {
+        return RoomNeeded(folder, download, missing, plan.Packs, plan.Installed);
+    };
+    // Before the first byte: a run that cannot finish on this disk changes
+    // nothing, rather than filling the disk and failing on the way.
+    RequireRoom(root, needed());
     FileSystem::CreateDirectories(files);
     FileSystem::CreateDirectories(download);
     Meter meter(progress, plan.DownloadBytes);
-
-    std::vector<const Item*> missing = Missing(files, plan.ToFetch, cancel);
-    if (!missing.empty()) {
-        std::unordered_set<std::string_view> from_packs;
-        for (const PackRef& pack : plan.Packs) {
-            from_packs.merge(FetchPackAsync(pack, files, download, plan.ToFetch, meter, cancel));
-        }
-        // What a pack staged was verified as it was written, and nothing
-        // else changed, so this is what a second look would find, without
-        // reading every staged file again.
-        std::erase_if(missing, [&](const Item* item) { return from_packs.contains(item->first); });
-    }
-    FetchFilesAsync(folder, files, download, missing, plan.Installed, meter, cancel);
+    GivingBackRoom(
+        root, download,
+        [&] {
+            missing = Missing(files, plan.ToFetch, cancel);
+            return needed();
+        },
+        [&] {
+            if (!missing.empty()) {
+                std::unordered_set<std::string_view> from_packs;
+                for (const PackRef& pack : plan.Packs) {
+                    from_packs.merge(
+                        FetchPackAsync(pack, files, download, plan.ToFetch, meter, cancel));
+                }
+                // What a pack staged was verified as it was written, and
+                // nothing else changed, so this is what a second look would
+                // find, without reading every staged file again.
+                std::erase_if(missing,
+                              [&](const Item* item) { return from_packs.contains(item->first); });
+            }
+            FetchFilesAsync(folder, files, download, missing, plan.Installed, meter, cancel);
+        });
     FileSystem::RemoveTree(download, cancel);
     meter.Finish();
 }

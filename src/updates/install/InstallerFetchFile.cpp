@@ -1,4 +1,6 @@
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "updates/base/Errors.h"
@@ -6,8 +8,9 @@
 #include "updates/install/Installer.h"
 #include "updates/platform/File.h"
 #include "updates/platform/FileSystem.h"
+#include "updates/platform/MappedFile.h"
+#include "updates/trust/Hashing.h"
 #include "updates/trust/PathRules.h"
-#include "updates/trust/Sha256.h"
 #include "updates/trust/Zstd.h"
 
 namespace aw {
@@ -32,6 +35,33 @@ auto DiscardedIfRefused(const std::string& download, Work&& work) {
         throw;
     }
 }
+
+// The bytes of a patch's result after which the old file's pages read so far
+// go back to the file system's cache.
+constexpr std::int64_t kOldPagesKept = 64 * 1024 * 1024;
+
+// A patch's result, giving back the old file's pages as it goes: a big file
+// then costs the process the decoder's window, not the old file as well.
+class ReleasingOld final : public ReadableStream {
+public:
+    ReleasingOld(std::unique_ptr<ReadableStream> content, const MappedFile& old)
+        : content_(std::move(content)), old_(old) {}
+
+    std::size_t Read(std::span<std::byte> buffer) override {
+        const std::size_t count = content_->Read(buffer);
+        since_release_ += static_cast<std::int64_t>(count);
+        if (since_release_ >= kOldPagesKept) {
+            old_.Release();
+            since_release_ = 0;
+        }
+        return count;
+    }
+
+private:
+    std::unique_ptr<ReadableStream> content_;
+    const MappedFile& old_;
+    std::int64_t since_release_ = 0;
+};
 
 }  // namespace
 
@@ -61,31 +91,60 @@ bool Installer::FetchPatchedAsync(const std::string& live, const std::string& st
                                   const FileEntry& entry, const FileEntry& old,
                                   std::int64_t patch_size, Meter& meter,
                                   const std::stop_token& cancel) {
-    // A file of another length has another digest; it is never read into
-    // memory, whatever its size.
+    // A file of another length has another digest; it is never read.
     if (FileSystem::FileLength(live) != old.Size) {
         return false;
     }
-    const Bytes live_bytes = FileSystem::ReadAllBytes(live);
-    if (Sha256Hex(live_bytes) != old.Sha256) {
-        return false;
+    std::optional<MappedFile> base;
+    try {
+        if (Hashing::Sha256File(live) != old.Sha256) {
+            return false;
+        }
+        // Mapped, not read: a big file costs the patch no memory of its own.
+        base.emplace(MappedFile::OpenRead(live));
+    } catch (const AccessDeniedError& error) {
+        return WithoutPatch(path, error.what());
+    } catch (const std::bad_alloc&) {
+        return WithoutPatch(path, "no memory to map " + live);
     }
     const std::string name = old.Sha256 + "-" + entry.Sha256;
     const std::string patch_file = FileSystem::Join(download_dir, name + ".patch");
     Meter::FileBytes bytes(meter, path, patch_size);
     DownloadPinnedAsync("patches/" + name, patch_file, patch_size, std::nullopt, bytes, cancel);
-    const Bytes result = DiscardedIfRefused(patch_file, [&] {
-        Bytes patched =
-            Zstd::ApplyPatch(live_bytes, FileSystem::ReadAllBytes(patch_file), entry.Size);
-        if (Sha256Hex(patched) != entry.Sha256) {
-            throw InvalidDataError(path + ": the patched file does not match the signed release");
-        }
-        return patched;
-    });
-    FileSystem::WriteAllBytes(staged, result, cancel);
+    try {
+        DiscardedIfRefused(
+            patch_file, [&] { WritePatchedAsync(*base, patch_file, staged, path, entry, cancel); });
+    } catch (const std::bad_alloc&) {
+        return WithoutPatch(path, "no memory for its patch's window");
+    }
     FileSystem::RemoveFile(patch_file, cancel);
     ++patched_;
     return true;
+}
+
+void Installer::WritePatchedAsync(const MappedFile& old_file, const std::string& patch_file,
+                                  const std::string& staged, const std::string& path,
+                                  const FileEntry& entry, const std::stop_token& cancel) {
+    try {
+        // The result streams to the disk: only the decoder's window is held.
+        ReleasingOld content(
+            Zstd::DecompressPatch(old_file.Bytes(),
+                                  std::make_unique<File>(File::OpenRead(patch_file))),
+            old_file);
+        WriteCheckedAsync(content, staged, path, entry, cancel);
+    } catch (const InvalidDataError&) {
+        FileSystem::TryRemoveFile(staged);
+        throw InvalidDataError(path + ": the patched file does not match the signed release");
+    } catch (...) {
+        FileSystem::TryRemoveFile(staged);
+        throw;
+    }
+}
+
+bool Installer::WithoutPatch(std::string_view path, std::string_view reason) const {
+    Log("not patching " + std::string(path) + " (" + std::string(reason) +
+        "); downloading the whole file");
+    return false;
 }
 
 void Installer::FetchObjectAsync(const std::string& staged, const std::string& download_dir,

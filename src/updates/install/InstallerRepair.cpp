@@ -119,18 +119,22 @@ void Installer::FetchRepairsAsync(const std::string& folder, const std::string& 
     }
     const std::string files = FileSystem::Join(root, "files");
     const std::string download = FileSystem::Join(root, "download");
-    FileSystem::CreateDirectories(files);
-    FileSystem::CreateDirectories(download);
     std::vector<const std::pair<const std::string, FileEntry>*> items;
     for (const auto& item : broken) {
         items.push_back(&item);
     }
+    const auto needed = [&] { return RoomNeeded(folder, download, items, {}, std::nullopt); };
+    RequireRoom(root, needed());
+    FileSystem::CreateDirectories(files);
+    FileSystem::CreateDirectories(download);
     Meter meter(progress, std::accumulate(broken.begin(), broken.end(), std::int64_t{0},
                                           [](std::int64_t sum, const auto& item) {
                                               return sum + item.second.Z;
                                           }));
     // No installed state: a damaged file is no base for a patch.
-    FetchFilesAsync(folder, files, download, items, std::nullopt, meter, cancel);
+    GivingBackRoom(root, download, needed, [&] {
+        FetchFilesAsync(folder, files, download, items, std::nullopt, meter, cancel);
+    });
     meter.Finish();
 }
 

@@ -1,6 +1,7 @@
 #include "updates/trust/Zstd.h"
 
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <new>
@@ -32,17 +33,30 @@ BufferPool& InputBuffers() {
     return pool;
 }
 
+// A decoder that has no memory for a frame's window says so in an error code;
+// that is no fault of the data.
+[[noreturn]] void ThrowDecodingError(std::size_t code) {
+    if (ZSTD_getErrorCode(code) == ZSTD_error_memory_allocation) {
+        throw std::bad_alloc();
+    }
+    throw DecompressionError(ZSTD_getErrorName(code));
+}
+
 class DecompressStream final : public ReadableStream {
 public:
-    explicit DecompressStream(std::unique_ptr<ReadableStream> input)
+    // `prefix`, when not empty, is the raw-content prefix of every frame.
+    explicit DecompressStream(std::unique_ptr<ReadableStream> input,
+                              std::span<const std::byte> prefix = {})
         : input_(std::move(input)),
           decoder_(CreateDecoder()),
-          input_buffer_(InputBuffers().Rent()) {
+          input_buffer_(InputBuffers().Rent()),
+          prefix_(prefix) {
         const std::size_t result =
             ZSTD_DCtx_setParameter(decoder_.get(), ZSTD_d_windowLogMax, kWindowLogMax);
         if (ZSTD_isError(result)) {
             throw DecompressionError(ZSTD_getErrorName(result));
         }
+        ReferencePrefix();
     }
 
     std::size_t Read(std::span<std::byte> buffer) override {
@@ -59,11 +73,15 @@ public:
             }
             const std::size_t result = ZSTD_decompressStream(decoder_.get(), &output, &pending_);
             if (ZSTD_isError(result)) {
-                throw DecompressionError(ZSTD_getErrorName(result));
+                ThrowDecodingError(result);
             }
             // 0 means a frame is complete and flushed; a filled buffer with
             // anything else means the decoder may still hold decoded bytes.
             frame_ended_ = result == 0;
+            if (frame_ended_) {
+                // A prefix serves one frame; the next one needs it again.
+                ReferencePrefix();
+            }
             may_hold_output_ = result != 0 && output.pos == output.size;
             if (output.pos > 0) {
                 return output.pos;
@@ -72,6 +90,18 @@ public:
     }
 
 private:
+    // By reference: the prefix outlives the stream, and is not copied.
+    void ReferencePrefix() {
+        if (prefix_.empty()) {
+            return;
+        }
+        const std::size_t result =
+            ZSTD_DCtx_refPrefix(decoder_.get(), prefix_.data(), prefix_.size());
+        if (ZSTD_isError(result)) {
+            ThrowDecodingError(result);
+        }
+    }
+
     // Loads the next piece of input; false once the input has ended.
     bool Refill() {
         if (input_ended_) {
@@ -89,6 +119,7 @@ private:
     std::unique_ptr<ReadableStream> input_;
     Decoder decoder_;
     BufferPool::Lease input_buffer_;
+    std::span<const std::byte> prefix_;
     ZSTD_inBuffer pending_{nullptr, 0, 0};
     bool input_ended_ = false;
     // True before any input too: an empty input is an empty output.
@@ -108,6 +139,11 @@ void ReserveWithin(Bytes& buffer, std::size_t count, std::size_t max) {
 
 std::unique_ptr<ReadableStream> Decompress(std::unique_ptr<ReadableStream> input) {
     return std::make_unique<DecompressStream>(std::move(input));
+}
+
+std::unique_ptr<ReadableStream> DecompressPatch(std::span<const std::byte> old_data,
+                                                std::unique_ptr<ReadableStream> patch) {
+    return std::make_unique<DecompressStream>(std::move(patch), old_data);
 }
 
 Bytes Decompress(std::span<const std::byte> data, std::int64_t max) {

@@ -25,9 +25,19 @@ inline constexpr std::int64_t kLargestPatchResult = 2147483647;
 // zstd's rules; an empty input is an empty output. Each Read returns as soon as
 // some bytes are decoded. Read throws DecompressionError with zstd's own text
 // for undecodable data (a frame declaring a window above 2 GiB gives "Frame
-// requires too much memory for decoding"), EndOfStreamError("Premature end of
-// stream") when the input ends inside a frame, and whatever `input` throws.
+// requires too much memory for decoding"), std::bad_alloc when there is no
+// memory for a frame's window, EndOfStreamError("Premature end of stream")
+// when the input ends inside a frame, and whatever `input` throws.
 std::unique_ptr<ReadableStream> Decompress(std::unique_ptr<ReadableStream> input);
+
+// The file rebuilt from `old_data` and a patch made against it, as a stream
+// of the stream form's kind: old_data is the raw-content prefix of every frame
+// of `patch`, referenced (it must outlive the stream), never copied. Only the
+// decoder's window is held, never the whole result, so a caller can write a
+// big file out as it comes. Throws as the stream form does, and std::bad_alloc
+// when the decoder gets no memory for a frame's window.
+std::unique_ptr<ReadableStream> DecompressPatch(std::span<const std::byte> old_data,
+                                                std::unique_ptr<ReadableStream> patch);
 
 // The decompressed content of `data`, at most `max` bytes. Throws
 // InvalidDataError("decompresses to more than <max> bytes") before holding more
