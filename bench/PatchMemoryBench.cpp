@@ -89,6 +89,7 @@ int ApplyInChild(const std::string& mode, const std::string& dir, const std::str
         InstalledState installed;
         installed.Files.emplace();
         (*installed.Files)[kPath] = old_entry;
+        FileSystem::CreateDirectories(FileSystem::Join(dir, "download"));
         Installer installer(std::make_shared<LocalPatch>(patch), "linux-x64");
         Installer::Meter meter({}, patch_size);
         installer.FetchFileAsync(client, staged, FileSystem::Join(dir, "download"), kPath,
