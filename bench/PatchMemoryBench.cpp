@@ -1,6 +1,7 @@
 // The peak memory of patching one file of 1 GiB: the engine's patch road
-// (the old file mapped, the result streamed to the staged file) next to the
-// same patch rebuilt whole in memory, each in a child process of its own.
+// (the old file and the staged one mapped, their pages given back to the
+// file system's cache as the result grows) next to the same patch rebuilt
+// whole in memory, each in a child process of its own.
 #include <cstdio>
 #include <memory>
 #include <stdexcept>

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "updates/base/Cancellation.h"
 #include "updates/base/Errors.h"
 #include "updates/format/Format.h"
 #include "updates/install/Installer.h"
@@ -11,6 +12,7 @@
 #include "updates/platform/MappedFile.h"
 #include "updates/trust/Hashing.h"
 #include "updates/trust/PathRules.h"
+#include "updates/trust/Sha256.h"
 #include "updates/trust/Zstd.h"
 
 namespace aw {
@@ -36,32 +38,9 @@ auto DiscardedIfRefused(const std::string& download, Work&& work) {
     }
 }
 
-// The bytes of a patch's result after which the old file's pages read so far
-// go back to the file system's cache.
-constexpr std::int64_t kOldPagesKept = 64 * 1024 * 1024;
-
-// A patch's result, giving back the old file's pages as it goes: a big file
-// then costs the process the decoder's window, not the old file as well.
-class ReleasingOld final : public ReadableStream {
-public:
-    ReleasingOld(std::unique_ptr<ReadableStream> content, const MappedFile& old)
-        : content_(std::move(content)), old_(old) {}
-
-    std::size_t Read(std::span<std::byte> buffer) override {
-        const std::size_t count = content_->Read(buffer);
-        since_release_ += static_cast<std::int64_t>(count);
-        if (since_release_ >= kOldPagesKept) {
-            old_.Release();
-            since_release_ = 0;
-        }
-        return count;
-    }
-
-private:
-    std::unique_ptr<ReadableStream> content_;
-    const MappedFile& old_;
-    std::int64_t since_release_ = 0;
-};
+// The bytes of a patch's result after which the pages of the old and the new
+// file used so far go back to the file system's cache.
+constexpr std::size_t kPagesKept = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -126,12 +105,28 @@ void Installer::WritePatchedAsync(const MappedFile& old_file, const std::string&
                                   const std::string& staged, const std::string& path,
                                   const FileEntry& entry, const std::stop_token& cancel) {
     try {
-        // The result streams to the disk: only the decoder's window is held.
-        ReleasingOld content(
-            Zstd::DecompressPatch(old_file.Bytes(),
-                                  std::make_unique<File>(File::OpenRead(patch_file))),
-            old_file);
-        WriteCheckedAsync(content, staged, path, entry, cancel);
+        FileSystem::CreateDirectories(FileSystem::Parent(staged));
+        // The result is built in its own file's mapping and hashed as it
+        // comes: neither file is held in memory of the process's own.
+        const MappedFile result = MappedFile::Create(staged, entry.Size);
+        const std::span<std::byte> bytes = result.WritableBytes();
+        Sha256 hash;
+        std::size_t hashed = 0;
+        std::size_t released = 0;
+        File patch = File::OpenRead(patch_file);
+        Zstd::ApplyPatchTo(old_file.Bytes(), patch, bytes, [&](std::size_t done) {
+            ThrowIfCancelled(cancel);
+            hash.Update(bytes.subspan(hashed, done - hashed));
+            hashed = done;
+            if (done - released >= kPagesKept) {
+                old_file.Release();
+                result.Release();
+                released = done;
+            }
+        });
+        if (hash.FinishHex() != entry.Sha256) {
+            throw InvalidDataError(path + " does not match");
+        }
     } catch (const InvalidDataError&) {
         FileSystem::TryRemoveFile(staged);
         throw InvalidDataError(path + ": the patched file does not match the signed release");

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -30,15 +31,6 @@ inline constexpr std::int64_t kLargestPatchResult = 2147483647;
 // when the input ends inside a frame, and whatever `input` throws.
 std::unique_ptr<ReadableStream> Decompress(std::unique_ptr<ReadableStream> input);
 
-// The file rebuilt from `old_data` and a patch made against it, as a stream
-// of the stream form's kind: old_data is the raw-content prefix of every frame
-// of `patch`, referenced (it must outlive the stream), never copied. Only the
-// decoder's window is held, never the whole result, so a caller can write a
-// big file out as it comes. Throws as the stream form does, and std::bad_alloc
-// when the decoder gets no memory for a frame's window.
-std::unique_ptr<ReadableStream> DecompressPatch(std::span<const std::byte> old_data,
-                                                std::unique_ptr<ReadableStream> patch);
-
 // The decompressed content of `data`, at most `max` bytes. Throws
 // InvalidDataError("decompresses to more than <max> bytes") before holding more
 // than `max` bytes, and the stream form's errors unchanged.
@@ -53,6 +45,20 @@ Bytes Decompress(std::span<const std::byte> data, std::int64_t max);
 // of <size>" for a shorter result. No partial result is ever returned.
 Bytes ApplyPatch(std::span<const std::byte> old_data, std::span<const std::byte> patch,
                  std::int64_t size);
+
+// The file rebuilt from `old_data` and the patch read from `patch`, written
+// into `output`, which is exactly as long as the result must be: the decoder
+// keeps no window of its own, as the result so far is its history, so a big
+// file can be rebuilt in a mapping of its file. `produced` hears after every
+// few blocks how many bytes of `output` are final, and may throw to stop.
+// Throws DecompressionError with zstd's text (or InvalidDataError "zstd:
+// Destination buffer is too small" for a result longer than `output`),
+// EndOfStreamError("Premature end of stream") for a patch cut inside a frame,
+// InvalidDataError "the patch produced <n> bytes instead of <size>" for a
+// shorter result, std::bad_alloc when the decoder gets no memory, and what
+// `patch` throws.
+void ApplyPatchTo(std::span<const std::byte> old_data, ReadableStream& patch,
+                  std::span<std::byte> output, const std::function<void(std::size_t)>& produced);
 
 // Throws InvalidDataError("zstd: " + zstd's text) when `code`, the result of a
 // zstd function, is an error code; any other code passes.
