@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "updates/base/Errors.h"
-#include "updates/platform/FileOwner.h"
+#include "updates/install/OwnerRefusal.h"
 #include "updates/platform/FileSystem.h"
 
 namespace aw {
@@ -49,19 +49,7 @@ void FolderLock::RefuseFileOnTheWay(const std::string& path) {
 
 void FolderLock::ExplainRefusal(const AccessDeniedError& error, const std::string& lock_path) {
     const std::string state = FileSystem::Parent(lock_path);
-    // The first of them that another user owns is what keeps this user out.
-    for (const std::string& path : {lock_path, state, FileSystem::Parent(state)}) {
-        if (const auto owner = FileOwner::OtherThanMe(path)) {
-            const std::string& give_back = path == lock_path ? state : path;
-            throw AccessDeniedError(std::string(error.what()) + ": " + path +
-                                    " belongs to the user " + *owner + ", not to " +
-                                    FileOwner::Me() +
-                                    " (a run with sudo leaves such files); give it back with: "
-                                    "sudo chown -R " +
-                                    FileOwner::Me() + " \"" + give_back + "\", then start again");
-        }
-    }
-    throw error;
+    OwnerRefusal::Rethrow(error, {lock_path, state, FileSystem::Parent(state)});
 }
 
 }  // namespace aw

@@ -4,8 +4,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "updates/base/Errors.h"
 #include "updates/base/Parallel.h"
 #include "updates/install/Installer.h"
+#include "updates/install/OwnerRefusal.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/trust/PathRules.h"
 
@@ -51,8 +53,19 @@ std::vector<std::vector<const Item*>> ByContent(const std::vector<const Item*>& 
 void Installer::DownloadAsync(const std::string& folder, const UpdatePlan& plan,
                               const ProgressSink& progress, const std::stop_token& cancel) {
     const std::string root = StagingRoot(folder);
-    RemoveOtherStaging(root, plan.Channel.Version, cancel);
     const std::string stage = FileSystem::Join(root, plan.Channel.Version);
+    try {
+        RemoveOtherStaging(root, plan.Channel.Version, cancel);
+    } catch (const AccessDeniedError& error) {
+        // What another user's run left, where this user may not delete it.
+        std::vector<std::string> left;
+        for (const std::string& name : FileSystem::ListDirectories(root)) {
+            left.push_back(FileSystem::ListedPath(root, name));
+        }
+        left.push_back(root);
+        left.push_back(StateFolder(folder));
+        OwnerRefusal::Rethrow(error, left);
+    }
     const std::string files = FileSystem::Join(stage, "files");
     const std::string download = FileSystem::Join(stage, "download");
     std::vector<const Item*> missing = Missing(files, plan.ToFetch, cancel);
@@ -62,8 +75,12 @@ void Installer::DownloadAsync(const std::string& folder, const UpdatePlan& plan,
     // Before the first byte: a run that cannot finish on this disk changes
     // nothing, rather than filling the disk and failing on the way.
     RequireRoom(root, needed());
-    FileSystem::CreateDirectories(files);
-    FileSystem::CreateDirectories(download);
+    try {
+        FileSystem::CreateDirectories(files);
+        FileSystem::CreateDirectories(download);
+    } catch (const AccessDeniedError& error) {
+        OwnerRefusal::Rethrow(error, {download, files, stage, root, StateFolder(folder)});
+    }
     Meter meter(progress, plan.DownloadBytes);
     GivingBackRoom(
         root, download,

@@ -94,7 +94,7 @@ bool Installer::FetchPatchedAsync(const std::string& live, const std::string& st
         DiscardedIfRefused(
             patch_file, [&] { WritePatchedAsync(*base, patch_file, staged, path, entry, cancel); });
     } catch (const std::bad_alloc&) {
-        return WithoutPatch(path, "no memory for its patch's window");
+        return WithoutPatch(path, "no memory to map the patched file");
     }
     FileSystem::RemoveFile(patch_file, cancel);
     ++patched_;

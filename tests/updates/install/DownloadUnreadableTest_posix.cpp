@@ -9,6 +9,7 @@
 
 #include "DownloadFixture.h"
 #include "support/FileSystemUser.h"
+#include "support/NobodyChild.h"
 
 namespace aw::test {
 namespace {
@@ -54,6 +55,33 @@ TEST_F(DownloadTest, AnInstalledFileThePlayerMayNotReadTakesTheObjectAndSaysWhy)
                                           ": Permission denied); downloading the whole file"),
               log_.end())
         << ::testing::PrintToString(log_);
+}
+
+TEST_F(DownloadTest, AStagingFolderOfAnotherUserIsNamedWithItsOwnerAndTheWayBack) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a folder of another user takes the administrator's rights to make";
+    }
+    Serve({.Releases = {{.Version = kV1, .Files = {{"a.txt", "alpha"}}},
+                        {.Version = kV2, .Files = {{"a.txt", "beta"}}}}});
+    tree_->Install(client_, kV1);
+    const UpdatePlan plan = CheckOnly();
+    // A run as root left the staging of another release; the rest is the
+    // player's.
+    const std::string left = FileSystem::Join(Installer::StagingRoot(client_), kV3);
+    FileSystem::CreateDirectories(FileSystem::Join(left, "files"));
+    FileSystem::WriteAllBytes(FileSystem::Join(left, "files/a.txt"), AsBytes("root's"));
+    ASSERT_EQ(::chmod(temp_.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::system(("chown -R nobody:nogroup '" + client_ + "'").c_str()), 0);
+    ASSERT_EQ(::system(("chown -R root:root '" + left + "'").c_str()), 0);
+
+    const std::string said = InNobodyChild([&] { Download(plan); });
+
+    EXPECT_TRUE(said.ends_with(": Permission denied: " + left +
+                               " belongs to the user root, not to nobody (a run with sudo leaves "
+                               "such files); give it back with: sudo chown -R nobody \"" +
+                               left + "\", then start again"))
+        << said;
+    EXPECT_TRUE(FileSystem::FileExists(FileSystem::Join(left, "files/a.txt")));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "support/FileSystemUser.h"
+#include "support/NobodyChild.h"
 #include "support/TempDir.h"
 #include "updates/base/Bytes.h"
 #include "updates/base/Errors.h"
@@ -19,36 +19,8 @@ namespace {
 // What FolderLock::Take(folder) says in a child process that runs as the
 // user "nobody": "taken", or the message of what it threw.
 std::string TakeAsNobody(const std::string& folder) {
-    int ends[2];
-    if (::pipe(ends) != 0) {
-        return "no pipe";
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
-        std::string said = "taken";
-        if (::setgid(FileSystemUser::kNoGroup) != 0 || ::setuid(FileSystemUser::kNobody) != 0) {
-            said = "cannot become nobody";
-        } else {
-            try {
-                FolderLock::Take(folder).Dispose();
-            } catch (const std::exception& error) {
-                said = error.what();
-            }
-        }
-        const ssize_t written = ::write(ends[1], said.data(), said.size());
-        ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
-    }
-    ::close(ends[1]);
-    std::string said;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
-        said.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return said;
+    const std::string said = InNobodyChild([&] { FolderLock::Take(folder).Dispose(); });
+    return said == "done" ? "taken" : said;
 }
 
 void GiveToNobody(const std::string& path) {
