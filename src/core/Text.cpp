@@ -4,37 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "updates/base/ByteCountText.h"
+
 namespace aw::Text {
 
 namespace {
-
-// The decimal digits of a whole number of tenths or hundredths, with a point
-// put `decimals` digits from the right ("5", 1 -> "0.5").
-std::string FixedPoint(std::string digits, std::size_t decimals) {
-    if (digits.size() <= decimals) {
-        digits.insert(0, decimals + 1 - digits.size(), '0');
-    }
-    digits.insert(digits.size() - decimals, 1, '.');
-    return digits;
-}
-
-// n / divisor rounded to the nearest whole number, halves up; n >= 0. Integer
-// arithmetic keeps the exact quotient: in binary floating point 2,345,000,000
-// / 10^9 falls just below 2.345 and would round down.
-std::int64_t RoundedQuotient(std::int64_t n, std::int64_t divisor) {
-    const std::int64_t quotient = n / divisor;
-    return n % divisor >= divisor - n % divisor ? quotient + 1 : quotient;
-}
-
-std::string Scaled(std::int64_t bytes, std::int64_t unit, std::size_t decimals,
-                   std::string_view suffix) {
-    std::int64_t scale = unit;
-    for (std::size_t i = 0; i < decimals; ++i) {
-        scale /= 10;
-    }
-    return FixedPoint(std::to_string(RoundedQuotient(bytes, scale)), decimals) +
-           std::string(suffix);
-}
 
 // `n` with a comma between groups of three digits.
 std::string Grouped(std::int32_t n) {
@@ -52,16 +26,7 @@ std::string Grouped(std::int32_t n) {
 }  // namespace
 
 std::string Bytes(std::int64_t bytes) {
-    if (bytes < 1000) {
-        return std::to_string(bytes) + " B";
-    }
-    if (bytes < 1000000) {
-        return Scaled(bytes, 1000, 1, " KB");
-    }
-    if (bytes < 1000000000) {
-        return Scaled(bytes, 1000000, 1, " MB");
-    }
-    return Scaled(bytes, 1000000000, 2, " GB");
+    return ByteCountText(bytes);
 }
 
 std::string Left(double seconds) {
@@ -81,7 +46,7 @@ std::string Left(double seconds) {
     char digits[320];
     const auto result =
         std::to_chars(digits, digits + sizeof digits, tenths, std::chars_format::fixed, 0);
-    return "about " + FixedPoint(std::string(digits, result.ptr), 1) + " h left";
+    return "about " + FixedPointText(std::string(digits, result.ptr), 1) + " h left";
 }
 
 std::string Files(std::int32_t count) {

@@ -20,6 +20,9 @@ public:
     // Gives the files their modes and the thread its user back.
     ~UnreadableFiles();
     UnreadableFiles(const UnreadableFiles&) = delete;
+    // True where the files are refused by their rights (POSIX), false where
+    // another program's hold refuses them (Windows).
+    static bool ByRights() noexcept;
     UnreadableFiles& operator=(const UnreadableFiles&) = delete;
 
 private:

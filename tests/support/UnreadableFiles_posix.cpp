@@ -42,4 +42,8 @@ UnreadableFiles::~UnreadableFiles() {
     }
 }
 
+bool UnreadableFiles::ByRights() noexcept {
+    return true;
+}
+
 }  // namespace aw::test

@@ -28,4 +28,8 @@ UnreadableFiles::~UnreadableFiles() {
     }
 }
 
+bool UnreadableFiles::ByRights() noexcept {
+    return false;
+}
+
 }  // namespace aw::test

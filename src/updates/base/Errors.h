@@ -67,6 +67,13 @@ public:
     using IoError::IoError;
 };
 
+// A disk, or the user's quota on it, with no room left for a write. Never a
+// network fault: trying the download again cannot make room.
+class DiskFullError : public IoError {
+public:
+    using IoError::IoError;
+};
+
 // An HTTP status outside 200..299. ServerError() is true for 500 and above.
 class HttpStatusException : public IoError {
 public:
@@ -83,17 +90,23 @@ private:
 // release paths in ordinal order. The message names the count and the first
 // three: "1 file is in use by another program and could not be checked (a);
 // close it and repair again", with "files are" for more than one and ", …"
-// after the third when there are more.
+// after the third when there are more. When this user may not read them, it
+// says so instead: "1 file could not be checked: this user may not read it
+// (a); give this user the right to read it, or repair as its owner" ("files",
+// "them"); when some of each, "3 files could not be checked (a, b, c): another
+// program holds some and this user may not read the others; close that
+// program, give this user the right to read them, and repair again".
 class FilesInUseException : public IoError {
 public:
-    // Sorts `paths`. Throws nothing but std::bad_alloc.
-    explicit FilesInUseException(std::vector<std::string> paths);
+    // Sorts `paths`; `denied` of them are refused by their rights rather than
+    // held. Throws nothing but std::bad_alloc.
+    explicit FilesInUseException(std::vector<std::string> paths, std::size_t denied = 0);
     const std::vector<std::string>& Paths() const noexcept { return paths_; }
 
 private:
     // Sorts `paths` in place: the base's message is built before the member.
     static std::vector<std::string>& Sorted(std::vector<std::string>& paths);
-    static std::string Message(const std::vector<std::string>& paths);
+    static std::string Message(const std::vector<std::string>& paths, std::size_t denied);
 
     std::vector<std::string> paths_;
 };
@@ -137,9 +150,9 @@ public:
 };
 
 // Throws the error kind that matches a system error code: a missing file or
-// folder is FileNotFoundError, a refused access AccessDeniedError, anything
-// else IoError. The message is `what`, ": " and the system's description.
-// This is the one place where system errors become error kinds.
+// folder is FileNotFoundError, a refused access AccessDeniedError, a full
+// disk or quota DiskFullError, anything else IoError. The message is `what`, ": " and the system's
+// description. This is the one place where system errors become error kinds.
 [[noreturn]] void ThrowSystemError(std::error_code code, std::string_view what);
 
 // ThrowSystemError for an errno value.

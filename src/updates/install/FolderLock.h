@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "updates/base/Errors.h"
+
 namespace aw {
 
 // The held lock on one client folder: the open file "lock" in the folder's
@@ -16,8 +18,10 @@ public:
     // it, and takes the lock. Throws OwnFolders::Refuse's refusal of a link
     // or mount point in ".aw" before anything is made; UpdateRefusedException
     // "<folder>: another launcher is updating this folder" when someone holds
-    // it; the file system's errors (AccessDeniedError, IoError) unchanged
-    // otherwise.
+    // it; a refusal naming the other user who owns the lock file or its
+    // folders; IoError "<path> is a file, not a folder; choose a folder for
+    // the game" for a file where the folder or a parent of it would be; the
+    // file system's errors (AccessDeniedError, IoError) otherwise.
     static FolderLock Take(const std::string& folder);
 
     FolderLock(FolderLock&& other) noexcept;
@@ -34,6 +38,14 @@ private:
     explicit FolderLock(std::intptr_t handle) noexcept : handle_(handle) {}
     // The path of the lock file of `folder`, its folder created.
     static std::string PrepareLockFile(const std::string& folder);
+    // Throws IoError "<path> is a file, not a folder; ..." when a file
+    // stands where `path` or one of its parents would be a folder.
+    static void RefuseFileOnTheWay(const std::string& path);
+    // Throws `error` again, saying which user owns the lock file at
+    // `lock_path`, its folder or the client folder when that is not this
+    // process's user, and how to give them back.
+    [[noreturn]] static void ExplainRefusal(const AccessDeniedError& error,
+                                            const std::string& lock_path);
 
     std::intptr_t handle_ = -1;
 };

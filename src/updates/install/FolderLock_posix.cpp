@@ -16,7 +16,11 @@ FolderLock FolderLock::Take(const std::string& folder) {
         handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     } while (handle < 0 && errno == EINTR);
     if (handle < 0) {
-        ThrowErrno(errno, path);
+        try {
+            ThrowErrno(errno, path);
+        } catch (const AccessDeniedError& error) {
+            ExplainRefusal(error, path);
+        }
     }
     // The lock stays with the object until Dispose; a flock belongs to this
     // open file description, so a second open in this process conflicts too.

@@ -19,7 +19,11 @@ FolderLock FolderLock::Take(const std::string& folder) {
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
             throw UpdateRefusedException(folder + ": another launcher is updating this folder");
         }
-        WindowsError::ThrowForPath(error, wide, path);
+        try {
+            WindowsError::ThrowForPath(error, wide, path);
+        } catch (const AccessDeniedError& denied) {
+            ExplainRefusal(denied, path);
+        }
     }
     return FolderLock(reinterpret_cast<std::intptr_t>(handle));
 }

@@ -36,6 +36,8 @@
 
 namespace aw {
 
+class MappedFile;
+
 // The Installer's settings that are not the product's to choose; tests shorten
 // them.
 struct InstallerOptions {
@@ -402,7 +404,8 @@ public:
     // Copies `source` to `target` (its folder created, a file there replaced)
     // while hashing it. Throws InvalidDataError "<path> does not match the
     // signed release" when the size or SHA-256 differs from `entry`, as soon
-    // as the source runs past the size; the wrong file stays at `target`.
+    // as the source runs past the size; the wrong file stays at `target`. A
+    // full disk deletes the file at `target` and throws DiskFullError.
     // Throws the source's and the file system's errors, and
     // OperationCancelledError.
     static void WriteCheckedAsync(ReadableStream& source, const std::string& target,
@@ -410,6 +413,9 @@ public:
                                   const std::stop_token& cancel);
 
 private:
+    // WriteCheckedAsync's copy into the open `file`.
+    static void CopyChecked(ReadableStream& source, WritableStream& file, std::string_view path,
+                            const FileEntry& entry, const std::stop_token& cancel);
     // Whether this platform gets symbolic links and executable bits.
     bool WindowsRules() const noexcept;
 
@@ -453,6 +459,24 @@ private:
         const PackRef& pack, const std::string& files_dir, const std::string& download_dir,
         const std::map<std::string, FileEntry>& to_fetch, Meter& meter,
         const std::stop_token& cancel);
+    // The bytes that staging `items` (and `packs`, when any item is left)
+    // takes on its disk at its peak: every staged file, the packs, and the
+    // largest objects or patches the workers hold at once, less what earlier
+    // attempts left in `download_dir`, and room for the state files.
+    std::int64_t RoomNeeded(
+        const std::string& folder, const std::string& download_dir,
+        const std::vector<const std::pair<const std::string, FileEntry>*>& items,
+        const std::vector<PackRef>& packs, const std::optional<InstalledState>& installed) const;
+    // Throws UpdateRefusedException "not enough room on <disk>: the update
+    // needs <bytes> and <bytes> is free; free up <bytes> and try again" when
+    // the file system of `stage` has less room than `needed`.
+    static void RequireRoom(const std::string& stage, std::int64_t needed);
+    // Runs `fetch`; when the disk fills up on the way, deletes the partial
+    // downloads in `download_dir` and throws DiskFullError: the disk's own
+    // message, then "; not enough room on <disk>: ..." with `needed()` then.
+    static void GivingBackRoom(const std::string& stage, const std::string& download_dir,
+                               const std::function<std::int64_t()>& needed,
+                               const std::function<void()>& fetch);
     // Fetches the objects of `entries` into `files_dir` through
     // `download_dir` (both created), no patch taken: repair's fetch of the
     // broken files, and a rollback's of what its backup lacks. An undecided
@@ -486,11 +510,23 @@ private:
         const std::string& files_dir, const std::map<std::string, FileEntry>& to_fetch,
         const std::stop_token& cancel) const;
     // The patch road of FetchFileAsync; false when the live file is not the
-    // installed one, and the object must be fetched instead.
+    // installed one, or the patch cannot be applied here (the live file
+    // unreadable to this user, no memory for it: logged), and the object
+    // must be fetched instead.
     bool FetchPatchedAsync(const std::string& live, const std::string& staged,
                            const std::string& download_dir, const std::string& path,
                            const FileEntry& entry, const FileEntry& old, std::int64_t patch_size,
                            Meter& meter, const std::stop_token& cancel);
+    // Writes the file rebuilt from `old_file` and the patch at `patch_file`
+    // to `staged`, checked against `entry`; a failure leaves no file there.
+    // Throws InvalidDataError "<path>: the patched file does not match the
+    // signed release", the decoder's errors and std::bad_alloc.
+    static void WritePatchedAsync(const MappedFile& old_file, const std::string& patch_file,
+                                  const std::string& staged, const std::string& path,
+                                  const FileEntry& entry, const std::stop_token& cancel);
+    // Logs why the patch road is not taken for `path`; false, for the object
+    // road.
+    bool WithoutPatch(std::string_view path, std::string_view reason) const;
     // The object road of FetchFileAsync.
     void FetchObjectAsync(const std::string& staged, const std::string& download_dir,
                           const std::string& path, const FileEntry& entry, Meter& meter,

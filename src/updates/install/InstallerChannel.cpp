@@ -41,6 +41,18 @@ std::string FallbackReason(const TimedStopSource& attempt, const std::stop_token
     }
 }
 
+// Whether `bytes` begin as a JSON object does: a network that wants a login
+// first answers every address with a web page of its own, which is no
+// channel file at all rather than a damaged one.
+bool LooksLikeJsonObject(std::span<const std::byte> bytes) {
+    std::string_view text = AsText(bytes);
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '{';
+}
+
 }  // namespace
 
 Bytes Installer::ReadPinnedAsync(const FileRef& ref, const std::stop_token& cancel) {
@@ -57,6 +69,12 @@ ChannelFile Installer::ReadChannelFromAsync(const IReleaseSource& source,
                                             const std::stop_token& cancel) const {
     const Bytes channel_bytes =
         source.ReadAsync(Format::ChannelPath(kChannelName), kMaxChannelBytes, cancel);
+    if (!LooksLikeJsonObject(channel_bytes)) {
+        throw HttpRequestError(
+            source.Describe() +
+            " sent no update channel (its answer is not JSON); the network may need a login in "
+            "the browser first, as in hotels and cafés: open a web page, log in, then try again");
+    }
     const Bytes signature_bytes =
         source.ReadAsync(Format::SignaturePath(kChannelName), kMaxSignatureBytes, cancel);
     const auto signature = Format::Read<SignatureFile>(signature_bytes);

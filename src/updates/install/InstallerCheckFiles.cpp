@@ -48,6 +48,8 @@ public:
     std::size_t Count() const noexcept { return entries_.size(); }
     std::map<std::string, FileEntry>& Broken() noexcept { return broken_; }
     std::vector<std::string>& Unreadable() noexcept { return unreadable_; }
+    // How many of the unreadable files this user may not read.
+    std::size_t Denied() const noexcept { return denied_.load(); }
 
 private:
     void Check(const std::string& path, const FileEntry& entry, const std::stop_token& token) {
@@ -62,6 +64,7 @@ private:
             MarkUnreadable(path, error.what());
         } catch (const AccessDeniedError& error) {
             MarkUnreadable(path, error.what());
+            ++denied_;
         } catch (...) {
             Finish(path, entry, read);
             throw;
@@ -130,6 +133,7 @@ private:
     std::int64_t total_ = 0;
     std::atomic<std::int64_t> done_{0};
     std::atomic<std::int32_t> finished_{0};
+    std::atomic<std::size_t> denied_{0};
     std::mutex lock_;  // the two lists below and the log
     std::map<std::string, FileEntry> broken_;
     std::vector<std::string> unreadable_;
@@ -148,7 +152,7 @@ std::map<std::string, FileEntry> Installer::CheckFilesAsync(const std::string& f
     // A stop that came as the last file was done still ends the check.
     ThrowIfCancelled(cancel);
     if (!check.Unreadable().empty()) {
-        throw FilesInUseException(std::move(check.Unreadable()));
+        throw FilesInUseException(std::move(check.Unreadable()), check.Denied());
     }
     Log("repair: " + Decimal(static_cast<std::int64_t>(check.Count())) + " files checked, " +
         Decimal(static_cast<std::int64_t>(check.Broken().size())) + " to fetch");

@@ -4,8 +4,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "updates/base/Errors.h"
 #include "updates/base/Parallel.h"
 #include "updates/install/Installer.h"
+#include "updates/install/OwnerRefusal.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/trust/PathRules.h"
 
@@ -52,26 +54,56 @@ std::vector<std::vector<const Item*>> ByContent(const std::vector<const Item*>& 
 void Installer::DownloadAsync(const std::string& folder, const UpdatePlan& plan,
                               const ProgressSink& progress, const std::stop_token& cancel) {
     const std::string root = StagingRoot(folder);
-    RemoveOtherStaging(root, plan.Channel.Version, cancel);
     const std::string stage = FileSystem::Join(root, plan.Channel.Version);
+    try {
+        RemoveOtherStaging(root, plan.Channel.Version, cancel);
+    } catch (const AccessDeniedError& error) {
+        // What another user's run left, where this user may not delete it.
+        std::vector<std::string> left;
+        for (const std::string& name : FileSystem::ListDirectories(root)) {
+            left.push_back(FileSystem::ListedPath(root, name));
+        }
+        left.push_back(root);
+        left.push_back(StateFolder(folder));
+        OwnerRefusal::Rethrow(error, left);
+    }
     const std::string files = FileSystem::Join(stage, "files");
     const std::string download = FileSystem::Join(stage, "download");
-    FileSystem::CreateDirectories(files);
-    FileSystem::CreateDirectories(download);
-    Meter meter(progress, plan.DownloadBytes);
-
     std::vector<const Item*> missing = Missing(files, plan.ToFetch, cancel);
-    if (!missing.empty()) {
-        std::unordered_set<std::string_view> from_packs;
-        for (const PackRef& pack : plan.Packs) {
-            from_packs.merge(FetchPackAsync(pack, files, download, plan.ToFetch, meter, cancel));
-        }
-        // What a pack staged was verified as it was written, and nothing
-        // else changed, so this is what a second look would find, without
-        // reading every staged file again.
-        std::erase_if(missing, [&](const Item* item) { return from_packs.contains(item->first); });
+    const auto needed = [&] {
+        return RoomNeeded(folder, download, missing, plan.Packs, plan.Installed);
+    };
+    // Before the first byte: a run that cannot finish on this disk changes
+    // nothing, rather than filling the disk and failing on the way.
+    RequireRoom(root, needed());
+    try {
+        FileSystem::CreateDirectories(files);
+        FileSystem::CreateDirectories(download);
+    } catch (const AccessDeniedError& error) {
+        OwnerRefusal::Rethrow(error, {download, files, stage, root, StateFolder(folder)});
     }
-    FetchFilesAsync(folder, files, download, missing, plan.Installed, meter, cancel);
+    Meter meter(progress, plan.DownloadBytes);
+    GivingBackRoom(
+        root, download,
+        [&] {
+            missing = Missing(files, plan.ToFetch, cancel);
+            return needed();
+        },
+        [&] {
+            if (!missing.empty()) {
+                std::unordered_set<std::string_view> from_packs;
+                for (const PackRef& pack : plan.Packs) {
+                    from_packs.merge(
+                        FetchPackAsync(pack, files, download, plan.ToFetch, meter, cancel));
+                }
+                // What a pack staged was verified as it was written, and
+                // nothing else changed, so this is what a second look would
+                // find, without reading every staged file again.
+                std::erase_if(missing,
+                              [&](const Item* item) { return from_packs.contains(item->first); });
+            }
+            FetchFilesAsync(folder, files, download, missing, plan.Installed, meter, cancel);
+        });
     FileSystem::RemoveTree(download, cancel);
     meter.Finish();
 }

@@ -1,11 +1,16 @@
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 
+#include "updates/base/Cancellation.h"
 #include "updates/base/Errors.h"
 #include "updates/format/Format.h"
 #include "updates/install/Installer.h"
 #include "updates/platform/File.h"
 #include "updates/platform/FileSystem.h"
+#include "updates/platform/MappedFile.h"
+#include "updates/trust/Hashing.h"
 #include "updates/trust/PathRules.h"
 #include "updates/trust/Sha256.h"
 #include "updates/trust/Zstd.h"
@@ -32,6 +37,10 @@ auto DiscardedIfRefused(const std::string& download, Work&& work) {
         throw;
     }
 }
+
+// The bytes of a patch's result after which the pages of the old and the new
+// file used so far go back to the file system's cache.
+constexpr std::size_t kPagesKept = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -61,31 +70,76 @@ bool Installer::FetchPatchedAsync(const std::string& live, const std::string& st
                                   const FileEntry& entry, const FileEntry& old,
                                   std::int64_t patch_size, Meter& meter,
                                   const std::stop_token& cancel) {
-    // A file of another length has another digest; it is never read into
-    // memory, whatever its size.
+    // A file of another length has another digest; it is never read.
     if (FileSystem::FileLength(live) != old.Size) {
         return false;
     }
-    const Bytes live_bytes = FileSystem::ReadAllBytes(live);
-    if (Sha256Hex(live_bytes) != old.Sha256) {
-        return false;
+    std::optional<MappedFile> base;
+    try {
+        if (Hashing::Sha256File(live) != old.Sha256) {
+            return false;
+        }
+        // Mapped, not read: a big file costs the patch no memory of its own.
+        base.emplace(MappedFile::OpenRead(live));
+    } catch (const AccessDeniedError& error) {
+        return WithoutPatch(path, error.what());
+    } catch (const std::bad_alloc&) {
+        return WithoutPatch(path, "no memory to map " + live);
     }
     const std::string name = old.Sha256 + "-" + entry.Sha256;
     const std::string patch_file = FileSystem::Join(download_dir, name + ".patch");
     Meter::FileBytes bytes(meter, path, patch_size);
     DownloadPinnedAsync("patches/" + name, patch_file, patch_size, std::nullopt, bytes, cancel);
-    const Bytes result = DiscardedIfRefused(patch_file, [&] {
-        Bytes patched =
-            Zstd::ApplyPatch(live_bytes, FileSystem::ReadAllBytes(patch_file), entry.Size);
-        if (Sha256Hex(patched) != entry.Sha256) {
-            throw InvalidDataError(path + ": the patched file does not match the signed release");
-        }
-        return patched;
-    });
-    FileSystem::WriteAllBytes(staged, result, cancel);
+    try {
+        DiscardedIfRefused(
+            patch_file, [&] { WritePatchedAsync(*base, patch_file, staged, path, entry, cancel); });
+    } catch (const std::bad_alloc&) {
+        return WithoutPatch(path, "no memory to map the patched file");
+    }
     FileSystem::RemoveFile(patch_file, cancel);
     ++patched_;
     return true;
+}
+
+void Installer::WritePatchedAsync(const MappedFile& old_file, const std::string& patch_file,
+                                  const std::string& staged, const std::string& path,
+                                  const FileEntry& entry, const std::stop_token& cancel) {
+    try {
+        FileSystem::CreateDirectories(FileSystem::Parent(staged));
+        // The result is built in its own file's mapping and hashed as it
+        // comes: neither file is held in memory of the process's own.
+        const MappedFile result = MappedFile::Create(staged, entry.Size);
+        const std::span<std::byte> bytes = result.WritableBytes();
+        Sha256 hash;
+        std::size_t hashed = 0;
+        std::size_t released = 0;
+        File patch = File::OpenRead(patch_file);
+        Zstd::ApplyPatchTo(old_file.Bytes(), patch, bytes, [&](std::size_t done) {
+            ThrowIfCancelled(cancel);
+            hash.Update(bytes.subspan(hashed, done - hashed));
+            hashed = done;
+            if (done - released >= kPagesKept) {
+                old_file.Release();
+                result.Release();
+                released = done;
+            }
+        });
+        if (hash.FinishHex() != entry.Sha256) {
+            throw InvalidDataError(path + " does not match");
+        }
+    } catch (const InvalidDataError&) {
+        FileSystem::TryRemoveFile(staged);
+        throw InvalidDataError(path + ": the patched file does not match the signed release");
+    } catch (...) {
+        FileSystem::TryRemoveFile(staged);
+        throw;
+    }
+}
+
+bool Installer::WithoutPatch(std::string_view path, std::string_view reason) const {
+    Log("not patching " + std::string(path) + " (" + std::string(reason) +
+        "); downloading the whole file");
+    return false;
 }
 
 void Installer::FetchObjectAsync(const std::string& staged, const std::string& download_dir,

@@ -120,17 +120,21 @@ void Installer::FetchObjectsAsync(const std::string& folder, const std::string& 
         !entries.empty() && fallback != nullptr && !fallback->Decided()) {
         ReadChannelAsync(cancel);
     }
-    FileSystem::CreateDirectories(files_dir);
-    FileSystem::CreateDirectories(download_dir);
     std::vector<const std::pair<const std::string, FileEntry>*> items;
     for (const auto& item : entries) {
         items.push_back(&item);
     }
+    const auto needed = [&] { return RoomNeeded(folder, download_dir, items, {}, std::nullopt); };
+    RequireRoom(files_dir, needed());
+    FileSystem::CreateDirectories(files_dir);
+    FileSystem::CreateDirectories(download_dir);
     Meter meter(progress, std::accumulate(entries.begin(), entries.end(), std::int64_t{0},
                                           [](std::int64_t sum, const auto& item) {
                                               return sum + item.second.Z;
                                           }));
-    FetchFilesAsync(folder, files_dir, download_dir, items, std::nullopt, meter, cancel);
+    GivingBackRoom(files_dir, download_dir, needed, [&] {
+        FetchFilesAsync(folder, files_dir, download_dir, items, std::nullopt, meter, cancel);
+    });
     meter.Finish();
 }
 

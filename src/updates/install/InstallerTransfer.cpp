@@ -27,6 +27,19 @@ void Installer::WriteCheckedAsync(ReadableStream& source, const std::string& tar
                                   const std::stop_token& cancel) {
     FileSystem::CreateDirectories(FileSystem::Parent(target));
     File file = File::CreateFresh(target, FileAccess::Default, cancel);
+    try {
+        CopyChecked(source, file, path, entry, cancel);
+    } catch (const DiskFullError&) {
+        // Half a file is no use to a later run, and its room is needed now.
+        file.Close();
+        FileSystem::TryRemoveFile(target);
+        throw;
+    }
+    file.Close();
+}
+
+void Installer::CopyChecked(ReadableStream& source, WritableStream& file, std::string_view path,
+                            const FileEntry& entry, const std::stop_token& cancel) {
     HashingWriter writer(file);
     const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kCopyBufferSize);
     const std::span<std::byte> chunk(buffer.get(), kCopyBufferSize);
@@ -46,7 +59,6 @@ void Installer::WriteCheckedAsync(ReadableStream& source, const std::string& tar
     if (writer.Written() != entry.Size || writer.Hash().FinishHex() != entry.Sha256) {
         Mismatch(path);
     }
-    file.Close();
 }
 
 void Installer::DownloadPinnedAsync(std::string_view server_path, const std::string& target,

@@ -2,8 +2,10 @@
 
 #include "updates/base/Bytes.h"
 #include "updates/base/Cancellation.h"
+#include "updates/base/Errors.h"
 #include "updates/base/Hex.h"
 #include "updates/platform/FileSystem.h"
+#include "updates/platform/InPlaceWrite.h"
 #include "updates/platform/SecureRandom.h"
 
 namespace aw::ClientLauncher {
@@ -11,6 +13,22 @@ namespace aw::ClientLauncher {
 namespace {
 
 constexpr std::size_t kTokenBytes = 16;
+
+// Only the player may read what tells the client that the launcher started
+// it, and the client never reads half a token.
+void WriteToken(const std::string& path, const std::string& token) {
+    try {
+        FileSystem::ReplaceDurably(path, AsBytes(token), FileAccess::OwnerOnly);
+    } catch (const DiskFullError&) {
+        // A full disk has no block for a new file, but an installed release
+        // must still start: the last start's token has the same length, so
+        // the new one takes its blocks. The client that reads it is started
+        // only after the write.
+        if (!OverwriteSameLength(path, AsBytes(token))) {
+            throw;
+        }
+    }
+}
 
 }  // namespace
 
@@ -26,9 +44,7 @@ Process Start(const std::string& folder, std::string_view platform) {
     const std::string token = LowerHex(RandomBytes(kTokenBytes));
     const std::string token_path = TokenPath(folder);
     FileSystem::CreateDirectories(FileSystem::Parent(token_path));
-    // Only the player may read what tells the client that the launcher
-    // started it.
-    FileSystem::ReplaceDurably(token_path, AsBytes(token), FileAccess::OwnerOnly);
+    WriteToken(token_path, token);
 
     ProcessStartInfo info;
     info.Executable = FileSystem::Join(folder, ExecutableName(platform));

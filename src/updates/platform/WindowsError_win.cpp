@@ -9,8 +9,12 @@
 namespace aw::WindowsError {
 
 // The C++ library knows which generic condition each Win32 code stands for,
-// so ThrowSystemError sorts them as it sorts errno values.
+// so ThrowSystemError sorts them as it sorts errno values; a full disk is
+// named here, as not every library knows its codes.
 void Throw(unsigned long code, std::string_view what) {
+    if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) {
+        ThrowSystemError(std::make_error_code(std::errc::no_space_on_device), what);
+    }
     ThrowSystemError(std::error_code(static_cast<int>(code), std::system_category()), what);
 }
 

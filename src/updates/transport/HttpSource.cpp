@@ -283,7 +283,8 @@ void HttpSource::RetryOrRethrow(int attempt, const std::stop_token& cancel) cons
 }
 
 bool HttpSource::Transient(const std::exception& error, const std::stop_token& cancel) noexcept {
-    if (cancel.stop_requested()) {
+    // A full disk stays full however often the server is asked again.
+    if (cancel.stop_requested() || dynamic_cast<const DiskFullError*>(&error) != nullptr) {
         return false;
     }
     if (const auto* status = dynamic_cast<const HttpStatusException*>(&error)) {

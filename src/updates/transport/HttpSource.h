@@ -85,7 +85,7 @@ public:
 
     // Whether a failed attempt is worth another one: never once `cancel` has
     // stopped; otherwise for IoError of any kind (HttpStatusException only for
-    // a server error), HttpRequestError and OperationCancelledError (the
+    // a server error, never DiskFullError), HttpRequestError and OperationCancelledError (the
     // attempt's own time limits).
     static bool Transient(const std::exception& error, const std::stop_token& cancel) noexcept;
 

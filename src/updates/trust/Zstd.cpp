@@ -1,10 +1,16 @@
 #include "updates/trust/Zstd.h"
 
+// The one experimental setting used, the decoder writing into the caller's
+// buffer, needs its name declared.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "updates/base/BufferPool.h"
 #include "updates/base/Errors.h"
@@ -25,11 +31,23 @@ Decoder CreateDecoder() {
     return decoder;
 }
 
+// The input fed to the patch decoder at a time.
+constexpr std::size_t kPatchPieceBytes = 4096;
+
 // An update opens a stream for every object it fetches; their input buffers,
 // of the size zstd suggests, go back here for the next stream.
 BufferPool& InputBuffers() {
     static BufferPool pool(ZSTD_DStreamInSize());
     return pool;
+}
+
+// A decoder that has no memory for a frame's window says so in an error code;
+// that is no fault of the data.
+[[noreturn]] void ThrowDecodingError(std::size_t code) {
+    if (ZSTD_getErrorCode(code) == ZSTD_error_memory_allocation) {
+        throw std::bad_alloc();
+    }
+    throw DecompressionError(ZSTD_getErrorName(code));
 }
 
 class DecompressStream final : public ReadableStream {
@@ -59,7 +77,7 @@ public:
             }
             const std::size_t result = ZSTD_decompressStream(decoder_.get(), &output, &pending_);
             if (ZSTD_isError(result)) {
-                throw DecompressionError(ZSTD_getErrorName(result));
+                ThrowDecodingError(result);
             }
             // 0 means a frame is complete and flushed; a filled buffer with
             // anything else means the decoder may still hold decoded bytes.
@@ -153,6 +171,66 @@ Bytes ApplyPatch(std::span<const std::byte> old_data, std::span<const std::byte>
                                " bytes instead of " + std::to_string(size));
     }
     return result;
+}
+
+void ApplyPatchTo(std::span<const std::byte> old_data, ReadableStream& patch,
+                  std::span<std::byte> output, const std::function<void(std::size_t)>& produced) {
+    const Decoder decoder = CreateDecoder();
+    for (const auto& [parameter, value] :
+         {std::pair{ZSTD_d_windowLogMax, kWindowLogMax}, std::pair{ZSTD_d_stableOutBuffer, 1}}) {
+        if (const std::size_t result = ZSTD_DCtx_setParameter(decoder.get(), parameter, value);
+            ZSTD_isError(result)) {
+            ThrowDecodingError(result);
+        }
+    }
+    // By reference, once per frame: old_data outlives the call, and is not
+    // copied.
+    const auto reference_old = [&] {
+        if (const std::size_t result =
+                ZSTD_DCtx_refPrefix(decoder.get(), old_data.data(), old_data.size());
+            ZSTD_isError(result)) {
+            ThrowDecodingError(result);
+        }
+    };
+    reference_old();
+    const BufferPool::Lease buffer = InputBuffers().Rent();
+    ZSTD_outBuffer out{output.data(), output.size(), 0};
+    ZSTD_inBuffer loaded{buffer.Bytes().data(), 0, 0};
+    bool frame_ended = true;
+    for (;;) {
+        if (loaded.pos == loaded.size) {
+            loaded = {buffer.Bytes().data(), patch.Read(buffer.Bytes()), 0};
+            if (loaded.size == 0) {
+                break;
+            }
+        }
+        // Small pieces of input, so that the caller hears of the result a
+        // few blocks at a time, however much a piece of a patch copies.
+        ZSTD_inBuffer piece{static_cast<const std::byte*>(loaded.src) + loaded.pos,
+                            std::min(kPatchPieceBytes, loaded.size - loaded.pos), 0};
+        const std::size_t before = out.pos;
+        const std::size_t result = ZSTD_decompressStream(decoder.get(), &out, &piece);
+        if (ZSTD_isError(result)) {
+            ThrowDecodingError(result);
+        }
+        loaded.pos += piece.pos;
+        frame_ended = result == 0;
+        if (frame_ended) {
+            reference_old();
+        }
+        if (piece.pos == 0 && out.pos == before) {
+            // The decoder has more to write than the result's size holds.
+            throw InvalidDataError("zstd: Destination buffer is too small");
+        }
+        produced(out.pos);
+    }
+    if (!frame_ended) {
+        throw EndOfStreamError("Premature end of stream");
+    }
+    if (out.pos != output.size()) {
+        throw InvalidDataError("the patch produced " + std::to_string(out.pos) +
+                               " bytes instead of " + std::to_string(output.size()));
+    }
 }
 
 void Check(std::size_t code) {

@@ -30,7 +30,7 @@ TEST(ErrorsTest, SystemErrorsMapOntoOneKindEach) {
         {EACCES, Is<AccessDeniedError>, "AccessDeniedError"},
         {EPERM, Is<AccessDeniedError>, "AccessDeniedError"},
         {EIO, Is<IoError>, "IoError"},
-        {ENOSPC, Is<IoError>, "IoError"},
+        {ENOSPC, Is<DiskFullError>, "DiskFullError"},
         {EBUSY, Is<IoError>, "IoError"},
     };
     for (const ErrnoCase& test : cases) {
@@ -77,24 +77,42 @@ TEST(ErrorsTest, HttpStatusExceptionCarriesWhetherTheServerFailed) {
 TEST(ErrorsTest, FilesInUseNameTheCountAndTheFirstThreePathsInOrder) {
     struct Case {
         std::vector<std::string> Paths;
+        std::size_t Denied;  // of them, refused by their rights
         const char* Message;
     };
     const Case cases[] = {
         {{"bin/game"},
+         0,
          "1 file is in use by another program and could not be checked (bin/game); close it "
          "and repair again"},
         {{"b", "a"},
+         0,
          "2 files are in use by another program and could not be checked (a, b); close it and "
          "repair again"},
         {{"c", "a", "b"},
+         0,
          "3 files are in use by another program and could not be checked (a, b, c); close it "
          "and repair again"},
         {{"e", "d", "c", "B", "a"},
+         0,
          "5 files are in use by another program and could not be checked (B, a, c, \u2026); "
          "close it and repair again"},
+        {{"data/a.bin"},
+         1,
+         "1 file could not be checked: this user may not read it (data/a.bin); give this user "
+         "the right to read it, or repair as its owner"},
+        {{"e", "d", "c", "B", "a"},
+         5,
+         "5 files could not be checked: this user may not read them (B, a, c, \u2026); give "
+         "this user the right to read them, or repair as their owner"},
+        {{"b", "a"},
+         1,
+         "2 files could not be checked (a, b): another program holds some and this user may not "
+         "read the others; close that program, give this user the right to read them, and "
+         "repair again"},
     };
     for (const Case& test : cases) {
-        const FilesInUseException error(test.Paths);
+        const FilesInUseException error(test.Paths, test.Denied);
         EXPECT_EQ(std::string(error.what()), test.Message);
         std::vector<std::string> sorted = test.Paths;
         std::ranges::sort(sorted);

@@ -91,8 +91,11 @@ TEST_F(CheckFilesTest, UnreadableFilesEndTheCheckNamingThem) {
     }
 
     EXPECT_EQ(message,
-              "1 file is in use by another program and could not be checked (b.txt); close it "
-              "and repair again");
+              UnreadableFiles::ByRights()
+                  ? "1 file could not be checked: this user may not read it (b.txt); give this "
+                    "user the right to read it, or repair as its owner"
+                  : "1 file is in use by another program and could not be checked (b.txt); "
+                    "close it and repair again");
     ASSERT_EQ(log_.size(), 1u) << "no count of files checked";
     EXPECT_TRUE(log_[0].starts_with("repair: cannot read b.txt: " + NativePath(held) + ": "))
         << log_[0];
@@ -108,8 +111,11 @@ TEST_F(CheckFilesTest, FiveUnreadableFilesListTheFirstThree) {
 
     ExpectThrows<FilesInUseException>(
         [&] { CheckFiles(); },
-        "5 files are in use by another program and could not be checked (a.txt, big.bin, c.txt, "
-        "\u2026); close it and repair again");
+        UnreadableFiles::ByRights()
+            ? "5 files could not be checked: this user may not read them (a.txt, big.bin, c.txt, "
+              "\u2026); give this user the right to read them, or repair as their owner"
+            : "5 files are in use by another program and could not be checked (a.txt, big.bin, "
+              "c.txt, \u2026); close it and repair again");
     EXPECT_EQ(log_.size(), 5u);
 }
 

@@ -83,6 +83,17 @@ const std::vector<Mutation> kMutations = {
      &typeid(InvalidDataError),
      "not a valid SignatureFile: expected a JSON value at $ (line 1, byte 1)",
      false},
+    {"a web page in place of the channel",
+     {},
+     [](const ReleaseTree& tree, const std::string&) {
+         tree.Write(Format::ChannelPath("stable"),
+                    AsBytes("<!DOCTYPE html><html><body>Log in to the hotel's network"));
+         WriteSignature(tree, "<!DOCTYPE html><html><body>Log in to the hotel's network");
+     },
+     &typeid(HttpRequestError),
+     "{server} sent no update channel (its answer is not JSON); the network may need a login in "
+     "the browser first, as in hotels and cafés: open a web page, log in, then try again",
+     false},
     {"a channel that breaks the release rules",
      [](ReleaseBuilder& b) { b.RemindMinutes = 0; },
      {},

@@ -96,5 +96,17 @@ TEST_F(FolderLockTest, OtherFailuresPassUnchanged) {
     EXPECT_THROW(FolderLock::Take(client_), IoError);
 }
 
+TEST_F(FolderLockTest, AFileWhereAFolderBelongsIsNamedAsOne) {
+    // An install folder given as the path of a file, or one below it.
+    const std::string file = FileSystem::Parent(client_);
+    FileSystem::CreateDirectories(FileSystem::Parent(file));
+    FileSystem::WriteAllBytes(file, AsBytes("a file"));
+    for (const std::string& folder : {client_, FileSystem::Join(client_, "deeper")}) {
+        ExpectThrows<IoError>([&] { FolderLock::Take(folder); },
+                              file + " is a file, not a folder; choose a folder for the game");
+    }
+    EXPECT_EQ(ReadText(file), "a file");
+}
+
 }  // namespace
 }  // namespace aw::test

@@ -163,8 +163,11 @@ TEST_F(RepairTest, AFileInUseStopsTheRepairBeforeAnyFetch) {
         const UnreadableFiles unreadable(temp_.Path(), {client_ + "/data/b.txt"});
         ExpectThrows<FilesInUseException>(
             [&] { Repair(); },
-            "1 file is in use by another program and could not be checked (data/b.txt); close "
-            "it and repair again");
+            UnreadableFiles::ByRights()
+                ? "1 file could not be checked: this user may not read it (data/b.txt); give "
+                  "this user the right to read it, or repair as its owner"
+                : "1 file is in use by another program and could not be checked (data/b.txt); "
+                  "close it and repair again");
     }
 
     EXPECT_EQ(Snapshot(client_), before);

@@ -347,6 +347,8 @@ TEST(HttpSourceTransientTest, RetriesNetworkAndServerTroubleOnly) {
     const TransientCase cases[] = {
         {"IoError", std::make_exception_ptr(IoError("disk")), true},
         {"EndOfStream", std::make_exception_ptr(EndOfStreamError("cut")), true},
+        {"DiskFull", std::make_exception_ptr(DiskFullError("a.part: No space left on device")),
+         false},
         {"ServerStatus", std::make_exception_ptr(HttpStatusException("GET a: 500 x", true)), true},
         {"ClientStatus", std::make_exception_ptr(HttpStatusException("GET a: 404 x", false)),
          false},

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 #include "support/ExpectThrows.h"
 #include "support/ReadAll.h"
@@ -15,6 +17,7 @@
 #include "support/ScriptedReadStream.h"
 #include "support/ZstdEncode.h"
 #include "updates/base/Errors.h"
+#include "updates/base/Streams.h"
 
 namespace aw {
 namespace {
@@ -315,6 +318,58 @@ TEST_F(ZstdPatchTest, APatchAgainstAnotherOldFileFailsOrGivesOtherBytes) {
         EXPECT_NE(Zstd::ApplyPatch(other_old, patch_, size_), new_);
     } catch (const InvalidDataError& error) {
         EXPECT_EQ(std::string(error.what()).rfind("zstd: ", 0), 0u) << error.what();
+    }
+}
+
+// ApplyPatchTo into a buffer of `size` bytes, from `patch`; the result, or
+// the kind and message of what it threw.
+std::string PatchedInto(const Bytes& old_data, std::span<const std::byte> patch, std::size_t size,
+                        Bytes& result) {
+    result.assign(size, std::byte{0});
+    MemoryReadStream input(patch);
+    std::size_t last = 0;
+    try {
+        Zstd::ApplyPatchTo(old_data, input, result, [&](std::size_t done) {
+            if (done < last || done > size) {
+                throw std::logic_error("progress went from " + std::to_string(last) + " to " +
+                                       std::to_string(done));
+            }
+            last = done;
+        });
+    } catch (const std::exception& error) {
+        return std::string(typeid(error) == typeid(InvalidDataError)     ? "InvalidData: "
+                           : typeid(error) == typeid(DecompressionError) ? "Decompression: "
+                           : typeid(error) == typeid(EndOfStreamError)   ? "EndOfStream: "
+                                                                         : "other: ") +
+               error.what();
+    }
+    return last == size ? "" : "progress ended at " + std::to_string(last);
+}
+
+TEST_F(ZstdPatchTest, ApplyPatchToWritesTheResultIntoAnExactBuffer) {
+    const std::size_t size = new_.size();
+    const auto cut = std::span(patch_).first(patch_.size() - 5);
+    const struct {
+        const char* Name;
+        std::span<const std::byte> Patch;
+        std::size_t Size;
+        std::string Outcome;  // "" for the new file
+    } cases[] = {
+        {"exact", patch_, size, ""},
+        {"one byte short", patch_, size - 1, "Decompression: Destination buffer is too small"},
+        {"one byte long", patch_, size + 1,
+         "InvalidData: the patch produced " + std::to_string(size) + " bytes instead of " +
+             std::to_string(size + 1)},
+        {"cut", cut, size, "EndOfStream: Premature end of stream"},
+        {"no zstd", AsBytes("this is no zstd frame at all"), size,
+         "Decompression: Unknown frame descriptor"},
+    };
+    for (const auto& test : cases) {
+        Bytes result;
+        EXPECT_EQ(PatchedInto(old_, test.Patch, test.Size, result), test.Outcome) << test.Name;
+        if (test.Outcome.empty()) {
+            EXPECT_EQ(result, new_) << test.Name;
+        }
     }
 }
 
