@@ -10,11 +10,13 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Text.h"
 #include "core/UpdateAddress.h"
 #include "updates/format/InstallProgress.h"
 #include "updates/install/Installer.h"
+#include "updates/launch/RunningClients.h"
 #include "updates/transport/IReleaseSource.h"
 
 // The console mode: its command line, its exit codes and its output lines.
@@ -49,6 +51,20 @@ std::optional<Options> Parse(std::span<const std::string> args);
 // option", "needs a value", ...); empty when Parse accepts them, or when the
 // first argument asks for help. Never throws anything but std::bad_alloc.
 std::string ParseProblem(std::span<const std::string> args);
+
+// True when the option `name` (without "--") takes the next argument as its
+// value. Throws nothing.
+bool TakesValue(std::string_view name) noexcept;
+
+// `args` as a launcher restarted from its own folder gets them, so that it
+// works on the same files: the value of every option that names a path
+// ("--root", "--install-launcher-pack", "--shortcuts") made a full path from
+// this process's current folder when it is relative (a full or empty one
+// stays as it was given), and each option
+// named in `left_out` (without "--") dropped together with its value; the
+// rest unchanged and in order. Throws what FileSystem::FullPath throws.
+std::vector<std::string> RestartArguments(std::span<const std::string> args,
+                                          std::span<const std::string_view> left_out);
 
 // The value of the option `name` (without "--"), or none when it is absent.
 // Throws nothing but std::bad_alloc.
@@ -149,6 +165,13 @@ bool SelfUpdateAsync(const std::shared_ptr<IReleaseSource>& source, bool check,
 // (AshfenWarden next to its files)" outside a launcher build, and the errors
 // of the file, the unpack, the swap and the start.
 int InstallLauncherPack(const std::string& pack, std::span<const std::string> args);
+
+// When `clients` (those running from `folder`) is not empty, says "<count>
+// client(s) running from this folder (pid <pids>); <what> starts when they
+// are closed (Ctrl+C stops)" and waits until they are: nothing changes files
+// under a running game. Throws what WaitForClientsAsync throws.
+void WaitForClosed(const std::string& folder, const std::vector<RunningClients::Client>& clients,
+                   std::string_view what, const std::stop_token& cancel);
 
 // Returns once no client started from `folder` runs, looking every 2 s.
 // Throws OperationCancelledError when `cancel` stops, and what

@@ -59,9 +59,11 @@ int Run(std::span<const std::string> args, const Options& options, const std::st
     const UpdateAddress address = program.ChooseUpdateAddress(options, Say);
     Installer installer(address.Source(), program.Platform(), std::nullopt, Say, 8);
     if (options.contains("rollback")) {
+        WaitForClosed(client_folder, RunningClients::In(client_folder), "the rollback", cancel);
         Say("rolled back to " + installer.Rollback(client_folder));
     }
     if (options.contains("repair")) {
+        WaitForClosed(client_folder, RunningClients::In(client_folder), "the repair", cancel);
         Repair(installer, client_folder, cancel);
     }
     const bool check = options.contains("check");

@@ -107,6 +107,61 @@ TEST_F(LauncherInstallTest, AFirstPlainStartIntoAPathTheMenuCannotHoldReportsItA
     const std::string installed = home_ + "/a\tb/.local/share/ashfenwarden/ashfenwarden-launcher";
     EXPECT_EQ(result.Error, "Ashfen Warden could not be installed.\n\n" + installed +
                                 ": a control character in a path\n");
+    // The copy it had made went again, with the folders made for it.
+    EXPECT_FALSE(FileSystem::EntryExists(home_ + "/a\tb"));
+}
+
+// A first start that cannot finish says why and takes away what it made:
+// the installed copy, its folders, the icon; the player's own files stay.
+TEST_F(LauncherInstallTest, AFirstPlainStartThatFailsLeavesTheUsersFoldersAsTheyWere) {
+    const std::string share = home_ + "/.local/share";
+    struct Row {
+        std::string name;
+        std::string blocked;  // a file of the player's where a folder is needed
+    };
+    const Row rows[] = {{"no menu folder", share + "/applications"},
+                        {"no icon folder", share + "/icons/hicolor"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileSystem::RemoveTree(home_);
+        FileSystem::CreateDirectories(FileSystem::Parent(row.blocked));
+        FileSystem::WriteAllBytes(row.blocked, AsBytes("mine"));
+        const std::vector<std::string> before = FileSystem::ListEntries(share);
+
+        const test::LauncherResult result = launcher_.Run({});
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Output, "");
+        EXPECT_TRUE(
+            result.Error.starts_with("Ashfen Warden could not be installed.\n\n" + row.blocked))
+            << result.Error;
+        EXPECT_EQ(FileSystem::ListEntries(share), before);
+        EXPECT_EQ(AsText(FileSystem::ReadAllBytes(row.blocked)), "mine");
+        EXPECT_FALSE(FileSystem::EntryExists(share + "/ashfenwarden"));
+
+        // Once the way is clear, the next start installs.
+        FileSystem::RemoveFile(row.blocked);
+        EXPECT_EQ(launcher_.Run({}).ExitCode, 0);
+        EXPECT_TRUE(FileSystem::FileExists(share + "/ashfenwarden/ashfenwarden-launcher"));
+    }
+}
+
+// Menus look for entries under XDG_DATA_HOME when it holds a full path; a
+// relative one counts as unset. The launcher itself stays in its folder.
+TEST_F(LauncherInstallTest, TheMenuEntryGoesWhereTheDataHomeSays) {
+    const std::string data_home = temp_ / "data home";
+    const std::string share = home_ + "/.local/share";
+    const std::pair<std::string, std::string> rows[] = {{data_home, data_home},
+                                                        {"relative/share", share}};
+    for (const auto& [variable, data] : rows) {
+        SCOPED_TRACE(variable);
+        FileSystem::RemoveTree(home_);
+        const test::LauncherResult result = launcher_.Run({}, {{"XDG_DATA_HOME", variable}});
+        EXPECT_EQ(result.ExitCode, 0) << result.Error;
+        EXPECT_EQ(Lines(result.Output).front(),
+                  "menu entry: " + data + "/applications/ashfenwarden.desktop");
+        EXPECT_TRUE(FileSystem::FileExists(data + "/icons/hicolor/256x256/apps/ashfenwarden.png"));
+        EXPECT_TRUE(FileSystem::FileExists(share + "/ashfenwarden/ashfenwarden-launcher"));
+    }
 }
 
 }  // namespace
