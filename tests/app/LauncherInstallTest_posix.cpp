@@ -114,33 +114,34 @@ TEST_F(LauncherInstallTest, AFirstPlainStartIntoAPathTheMenuCannotHoldReportsItA
 // A first start that cannot finish says why and takes away what it made:
 // the installed copy, its folders, the icon; the player's own files stay.
 TEST_F(LauncherInstallTest, AFirstPlainStartThatFailsLeavesTheUsersFoldersAsTheyWere) {
-    const std::string share = home_ + "/.local/share";
     struct Row {
         std::string name;
-        std::string blocked;  // a file of the player's where a folder is needed
+        std::string blocked;  // under the share folder: a file of the player's where a folder is
     };
-    const Row rows[] = {{"no menu folder", share + "/applications"},
-                        {"no icon folder", share + "/icons/hicolor"}};
+    const Row rows[] = {{"no-menu-folder", "applications"}, {"no-icon-folder", "icons/hicolor"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FileSystem::RemoveTree(home_);
-        FileSystem::CreateDirectories(FileSystem::Parent(row.blocked));
-        FileSystem::WriteAllBytes(row.blocked, AsBytes("mine"));
+        // A home of its own: the copy that the last row's start started may
+        // still be writing its log in the one before.
+        const std::string home = temp_ / row.name;
+        const std::string share = home + "/.local/share";
+        const std::string blocked = share + "/" + row.blocked;
+        FileSystem::CreateDirectories(FileSystem::Parent(blocked));
+        FileSystem::WriteAllBytes(blocked, AsBytes("mine"));
         const std::vector<std::string> before = FileSystem::ListEntries(share);
 
-        const test::LauncherResult result = launcher_.Run({});
+        const test::LauncherResult result = launcher_.Run({}, {{"HOME", home}});
         EXPECT_EQ(result.ExitCode, 1);
         EXPECT_EQ(result.Output, "");
-        EXPECT_TRUE(
-            result.Error.starts_with("Ashfen Warden could not be installed.\n\n" + row.blocked))
+        EXPECT_TRUE(result.Error.starts_with("Ashfen Warden could not be installed.\n\n" + blocked))
             << result.Error;
         EXPECT_EQ(FileSystem::ListEntries(share), before);
-        EXPECT_EQ(AsText(FileSystem::ReadAllBytes(row.blocked)), "mine");
+        EXPECT_EQ(AsText(FileSystem::ReadAllBytes(blocked)), "mine");
         EXPECT_FALSE(FileSystem::EntryExists(share + "/ashfenwarden"));
 
         // Once the way is clear, the next start installs.
-        FileSystem::RemoveFile(row.blocked);
-        EXPECT_EQ(launcher_.Run({}).ExitCode, 0);
+        FileSystem::RemoveFile(blocked);
+        EXPECT_EQ(launcher_.Run({}, {{"HOME", home}}).ExitCode, 0);
         EXPECT_TRUE(FileSystem::FileExists(share + "/ashfenwarden/ashfenwarden-launcher"));
     }
 }
@@ -149,17 +150,20 @@ TEST_F(LauncherInstallTest, AFirstPlainStartThatFailsLeavesTheUsersFoldersAsThey
 // relative one counts as unset. The launcher itself stays in its folder.
 TEST_F(LauncherInstallTest, TheMenuEntryGoesWhereTheDataHomeSays) {
     const std::string data_home = temp_ / "data home";
-    const std::string share = home_ + "/.local/share";
     const std::pair<std::string, std::string> rows[] = {{data_home, data_home},
-                                                        {"relative/share", share}};
+                                                        {"relative/share", ""}};
+    int index = 0;
     for (const auto& [variable, data] : rows) {
         SCOPED_TRACE(variable);
-        FileSystem::RemoveTree(home_);
-        const test::LauncherResult result = launcher_.Run({}, {{"XDG_DATA_HOME", variable}});
+        const std::string home = temp_ / ("home-" + std::to_string(++index));
+        const std::string share = home + "/.local/share";
+        const std::string menu = data.empty() ? share : data;
+        const test::LauncherResult result =
+            launcher_.Run({}, {{"HOME", home}, {"XDG_DATA_HOME", variable}});
         EXPECT_EQ(result.ExitCode, 0) << result.Error;
         EXPECT_EQ(Lines(result.Output).front(),
-                  "menu entry: " + data + "/applications/ashfenwarden.desktop");
-        EXPECT_TRUE(FileSystem::FileExists(data + "/icons/hicolor/256x256/apps/ashfenwarden.png"));
+                  "menu entry: " + menu + "/applications/ashfenwarden.desktop");
+        EXPECT_TRUE(FileSystem::FileExists(menu + "/icons/hicolor/256x256/apps/ashfenwarden.png"));
         EXPECT_TRUE(FileSystem::FileExists(share + "/ashfenwarden/ashfenwarden-launcher"));
     }
 }
