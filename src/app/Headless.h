@@ -151,16 +151,22 @@ int StartAsync(const std::string& client_folder, std::string_view platform, bool
 
 // The launcher's own update through `source`: in a launcher build that was not
 // just updated, when the channel offers a newer build, says so and (without
-// `check`) downloads it, swaps it in, starts it with `args` and
-// AW_LAUNCHER_UPDATED set to its version, and returns true. A refused channel
-// file returns false without a line. Throws the errors of the read, the
-// download, the unpack and the swap, and OperationCancelledError.
+// `check`) downloads it, makes sure it starts here, swaps it in under the
+// launcher folder's LauncherLock, starts it with RestartArguments of `args`
+// (without "--rollback" and "--repair"; "--headless" when nothing is left)
+// and AW_LAUNCHER_UPDATED set to its version, and returns true. A refused
+// channel file returns false without a line; another launcher holding the
+// lock returns false after saying so; any failure of the download, the
+// check, the swap or the restart returns false after "launcher update
+// failed: <message>", with the running launcher in its place. Throws the
+// errors of the channel's read, and OperationCancelledError.
 bool SelfUpdateAsync(const std::shared_ptr<IReleaseSource>& source, bool check,
                      std::span<const std::string> args, const std::stop_token& cancel);
 
-// Puts the launcher build archive `pack` in place of this launcher and
-// restarts it with `args` without "--install-launcher-pack" and its value
-// ("--version" when nothing is left) and AW_LAUNCHER_UPDATED "local".
+// Puts the launcher build archive `pack` in place of this launcher, once it
+// is known to start here, and restarts it with RestartArguments of `args`
+// without "--install-launcher-pack" and its value ("--version" when nothing
+// is left) and AW_LAUNCHER_UPDATED "local".
 // Returns 0. Throws InvalidOperationError "this is not an installed launcher
 // (AshfenWarden next to its files)" outside a launcher build, and the errors
 // of the file, the unpack, the swap and the start.

@@ -4,9 +4,11 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/LauncherFixture.h"
 #include "support/ProcessProbe.h"
 #include "updates/launch/FirstRun.h"
@@ -144,6 +146,25 @@ TEST_F(LauncherInstallTest, AFirstPlainStartThatFailsLeavesTheUsersFoldersAsThey
         EXPECT_EQ(launcher_.Run({}, {{"HOME", home}}).ExitCode, 0);
         EXPECT_TRUE(FileSystem::FileExists(share + "/ashfenwarden/ashfenwarden-launcher"));
     }
+}
+
+// Two first starts at once (a double-click twice): one installs, the other
+// waits for it and takes the installed copy; both end well, and the copy is
+// whole and runnable.
+TEST_F(LauncherInstallTest, TwoFirstStartsAtOnceLeaveOneWholeInstalledCopy) {
+    const std::string installed = home_ + "/.local/share/ashfenwarden/ashfenwarden-launcher";
+    std::vector<std::unique_ptr<test::ChildProcess>> starts;
+    for (int i = 0; i < 2; ++i) {
+        starts.push_back(
+            std::make_unique<test::ChildProcess>(Process::Start(launcher_.StartInfo({}))));
+    }
+    for (const auto& start : starts) {
+        ASSERT_TRUE((*start)->WaitForExit({}, std::chrono::minutes(2)));
+        EXPECT_EQ((*start)->ExitCode(), 0) << (*start)->StandardError();
+    }
+    EXPECT_EQ(FileSystem::ReadAllBytes(installed), FileSystem::ReadAllBytes(launcher_.Path()));
+    EXPECT_TRUE(FileSystem::IsExecutable(installed));
+    EXPECT_EQ(test::LauncherCopy(installed, temp_ / "again", home_).Run({"--version"}).ExitCode, 0);
 }
 
 // Menus look for entries under XDG_DATA_HOME when it holds a full path; a
