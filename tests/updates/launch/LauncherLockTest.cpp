@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "support/ExpectThrows.h"
-#include "support/FileText.h"
+#include "support/SymbolicLinks.h"
 #include "support/TempDir.h"
 #include "updates/base/Errors.h"
 #include "updates/launch/LauncherLock.h"
@@ -53,16 +53,15 @@ TEST(LauncherLockTest, TakeWaitsForTheHolderToLetGo) {
 }
 
 TEST(LauncherLockTest, AStateFolderThatIsALinkIsNotFollowed) {
+    if (!test::SymbolicLinks::Made()) {
+        GTEST_SKIP() << test::SymbolicLinks::kNoneMade;
+    }
     const test::TempDir temp;
     const std::string folder = temp / "launcher";
     const std::string elsewhere = temp / "elsewhere";
     FileSystem::CreateDirectories(folder);
     FileSystem::CreateDirectories(elsewhere);
-    try {
-        FileSystem::CreateSymlink(elsewhere, folder + "/.aw-launcher");
-    } catch (const Error& error) {
-        GTEST_SKIP() << "no symbolic links here: " << error.what();
-    }
+    FileSystem::CreateSymlink(elsewhere, folder + "/.aw-launcher");
     test::ExpectThrows<IoError>(
         [&] { LauncherLock::TryTake(folder); },
         FileSystem::Join(folder, ".aw-launcher") + " is a link, which is not followed");
