@@ -10,11 +10,13 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Text.h"
 #include "core/UpdateAddress.h"
 #include "updates/format/InstallProgress.h"
 #include "updates/install/Installer.h"
+#include "updates/launch/RunningClients.h"
 #include "updates/transport/IReleaseSource.h"
 
 // The console mode: its command line, its exit codes and its output lines.
@@ -49,6 +51,20 @@ std::optional<Options> Parse(std::span<const std::string> args);
 // option", "needs a value", ...); empty when Parse accepts them, or when the
 // first argument asks for help. Never throws anything but std::bad_alloc.
 std::string ParseProblem(std::span<const std::string> args);
+
+// True when the option `name` (without "--") takes the next argument as its
+// value. Throws nothing.
+bool TakesValue(std::string_view name) noexcept;
+
+// `args` as a launcher restarted from its own folder gets them, so that it
+// works on the same files: the value of every option that names a path
+// ("--root", "--install-launcher-pack", "--shortcuts") made a full path from
+// this process's current folder when it is relative (a full or empty one
+// stays as it was given), and each option
+// named in `left_out` (without "--") dropped together with its value; the
+// rest unchanged and in order. Throws what FileSystem::FullPath throws.
+std::vector<std::string> RestartArguments(std::span<const std::string> args,
+                                          std::span<const std::string_view> left_out);
 
 // The value of the option `name` (without "--"), or none when it is absent.
 // Throws nothing but std::bad_alloc.
@@ -136,20 +152,33 @@ int StartAsync(const std::string& client_folder, std::string_view platform, bool
 
 // The launcher's own update through `source`: in a launcher build that was not
 // just updated, when the channel offers a newer build, says so and (without
-// `check`) downloads it, swaps it in, starts it with `args` and
-// AW_LAUNCHER_UPDATED set to its version, and returns true. A refused channel
-// file returns false without a line. Throws the errors of the read, the
-// download, the unpack and the swap, and OperationCancelledError.
+// `check`) downloads it, makes sure it starts here, swaps it in under the
+// launcher folder's LauncherLock, starts it with RestartArguments of `args`
+// (without "--rollback" and "--repair"; "--headless" when nothing is left)
+// and AW_LAUNCHER_UPDATED set to its version, and returns true. A refused
+// channel file returns false without a line; another launcher holding the
+// lock returns false after saying so; any failure of the download, the
+// check, the swap or the restart returns false after "launcher update
+// failed: <message>", with the running launcher in its place. Throws the
+// errors of the channel's read, and OperationCancelledError.
 bool SelfUpdateAsync(const std::shared_ptr<IReleaseSource>& source, bool check,
                      std::span<const std::string> args, const std::stop_token& cancel);
 
-// Puts the launcher build archive `pack` in place of this launcher and
-// restarts it with `args` without "--install-launcher-pack" and its value
-// ("--version" when nothing is left) and AW_LAUNCHER_UPDATED "local".
+// Puts the launcher build archive `pack` in place of this launcher, once it
+// is known to start here, and restarts it with RestartArguments of `args`
+// without "--install-launcher-pack" and its value ("--version" when nothing
+// is left) and AW_LAUNCHER_UPDATED "local".
 // Returns 0. Throws InvalidOperationError "this is not an installed launcher
 // (AshfenWarden next to its files)" outside a launcher build, and the errors
 // of the file, the unpack, the swap and the start.
 int InstallLauncherPack(const std::string& pack, std::span<const std::string> args);
+
+// When `clients` (those running from `folder`) is not empty, says "<count>
+// client(s) running from this folder (pid <pids>); <what> starts when they
+// are closed (Ctrl+C stops)" and waits until they are: nothing changes files
+// under a running game. Throws what WaitForClientsAsync throws.
+void WaitForClosed(const std::string& folder, const std::vector<RunningClients::Client>& clients,
+                   std::string_view what, const std::stop_token& cancel);
 
 // Returns once no client started from `folder` runs, looking every 2 s.
 // Throws OperationCancelledError when `cancel` stops, and what

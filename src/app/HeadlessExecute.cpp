@@ -62,10 +62,12 @@ int Run(std::span<const std::string> args, const Options& options, const std::st
     Installer installer(address.Source(), program.Platform(), std::nullopt, Say, 8);
     if (options.contains("rollback")) {
         operation = "rollback";
+        WaitForClosed(client_folder, RunningClients::In(client_folder), "the rollback", cancel);
         Say("rolled back to " + installer.Rollback(client_folder));
     }
     if (options.contains("repair")) {
         operation = "repair";
+        WaitForClosed(client_folder, RunningClients::In(client_folder), "the repair", cancel);
         Repair(installer, client_folder, cancel);
     }
     operation = "update";

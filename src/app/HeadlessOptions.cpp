@@ -98,6 +98,10 @@ std::optional<std::string> Read(std::span<const std::string> args, Options& opti
 
 }  // namespace
 
+bool TakesValue(std::string_view name) noexcept {
+    return Holds(kValued, name);
+}
+
 std::optional<Options> Parse(std::span<const std::string> args) {
     Options options;
     if (Read(args, options)) {

@@ -55,13 +55,7 @@ bool ClearOfClients(const std::string& client_folder, const UpdatePlan& plan,
             plan.Installed->Version + " without updating");
         return false;
     }
-    std::string pids;
-    for (const RunningClients::Client& client : clients) {
-        pids += (pids.empty() ? "" : ", ") + Decimal(client.Pid);
-    }
-    Say(count + " client(s) running from this folder (pid " + pids +
-        "); the download starts when they are closed (Ctrl+C stops)");
-    WaitForClientsAsync(client_folder, cancel);
+    WaitForClosed(client_folder, clients, "the download", cancel);
     return true;
 }
 
@@ -113,6 +107,21 @@ UpdateOutcome UpdateAsync(Installer& installer, const UpdateAddress& address,
     const InstallReport report = installer.Apply(client_folder, plan);
     Say(ReportLine(report, SecondsSince(start)));
     return {true, true};
+}
+
+void WaitForClosed(const std::string& folder, const std::vector<RunningClients::Client>& clients,
+                   std::string_view what, const std::stop_token& cancel) {
+    if (clients.empty()) {
+        return;
+    }
+    std::string pids;
+    for (const RunningClients::Client& client : clients) {
+        pids += (pids.empty() ? "" : ", ") + Decimal(client.Pid);
+    }
+    Say(Decimal(static_cast<std::int64_t>(clients.size())) +
+        " client(s) running from this folder (pid " + pids + "); " + std::string(what) +
+        " starts when they are closed (Ctrl+C stops)");
+    WaitForClientsAsync(folder, cancel);
 }
 
 void WaitForClientsAsync(const std::string& folder, const std::stop_token& cancel) {

@@ -85,9 +85,17 @@ public:
     // (Qt).
     static int RunWindow(std::span<const std::string> args, const Headless::Options& options);
 
+    // Shows a failed first start's `message` in the window build's message
+    // box, and waits until it is closed, when a display is there (DISPLAY or
+    // WAYLAND_DISPLAY set); does nothing without one, or in a build without
+    // the window. Throws only what the toolkit throws.
+    static void Alert(const std::string& message);
+
     // One pass of SelfUpdate::Cleanup over the current LauncherFolder and
-    // Version: the number of moved-aside files still pending, 1 when the pass
-    // fails with IoError or AccessDeniedError. Throws other errors.
+    // Version, under the folder's LauncherLock: the number of moved-aside
+    // files still pending; 0 without ".aw-launcher"; 1 when another launcher
+    // holds the lock (it swaps files now) or the pass fails with IoError or
+    // AccessDeniedError. Throws other errors.
     static std::int32_t CleanupOnce();
 
     // Repeats CleanupOnce on a background thread of its own, up to 20 passes

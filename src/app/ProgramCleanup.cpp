@@ -3,7 +3,9 @@
 
 #include "app/Program.h"
 #include "updates/base/Errors.h"
+#include "updates/launch/LauncherLock.h"
 #include "updates/launch/SelfUpdate.h"
+#include "updates/platform/FileSystem.h"
 
 namespace aw {
 
@@ -14,6 +16,15 @@ constexpr std::chrono::milliseconds kPause{500};
 
 std::int32_t CleanupPass(const std::string& launcher_folder, const std::string& version) {
     try {
+        if (!FileSystem::DirectoryExists(FileSystem::Join(launcher_folder, ".aw-launcher"))) {
+            return 0;
+        }
+        // Another launcher swapping files in now still needs what it moved
+        // aside; a later pass or start clears it.
+        const std::optional<LauncherLock> lock = LauncherLock::TryTake(launcher_folder);
+        if (!lock) {
+            return 1;
+        }
         return SelfUpdate::Cleanup(launcher_folder, version);
     } catch (const IoError&) {
         return 1;

@@ -35,6 +35,7 @@ int Program::Main(std::span<const std::string> args) {
     }
     const Program& program = Current();
     if (args.empty() && !installed_start && program.SelfUpdatable()) {
+        Setup::SetAlert(&Program::Alert);
         if (const std::optional<std::int32_t> code = Setup::OnStart(*program.SelfUpdatable())) {
             return *code;
         }

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/SetupTrail.h"
 #include "updates/base/Streams.h"
 #include "updates/launch/FirstRunPlan.h"
 
@@ -20,9 +22,12 @@ namespace aw::Setup {
 // process with it: 0 once the installed copy was started in this one's place
 // (with no arguments and AW_LAUNCHER_INSTALLED "1"), 1 when the install
 // failed, which is reported through Tell as "Ashfen Warden could not be
-// installed.", two line feeds and the reason. Every aw::Error ends in that
-// report, a path that a desktop entry cannot hold among them. Throws only
-// what no install can cause (std::bad_alloc).
+// installed.", two line feeds and the reason, after what this start had
+// made (the launcher's files, folders, the icon and the menu entry) is
+// removed again. Every aw::Error ends in that report, a path that a desktop
+// entry cannot hold among them. One launcher at a time installs into a
+// folder: a second start waits for the first's install, then decides
+// again. Throws only what no install can cause (std::bad_alloc).
 std::optional<std::int32_t> OnStart(const std::string& exe);
 
 // "--install" from the console: the first-run decision for the install
@@ -40,6 +45,22 @@ std::int32_t FromConsole(const std::string& exe, const std::optional<std::string
 // The version the installed launcher `exe` gives for "--version", within
 // 20 s; none when it gives none. Throws what FirstRun::AskVersion throws.
 std::optional<std::string> AskVersion(const std::string& exe);
+
+// Carry under the install folder's LauncherLock, waiting up to a minute for
+// another launcher's install there, with the plan made again once it is held
+// (`force` as for FirstRun::Plan). Notes in `trail` what it may create, and
+// takes away what it made when it fails. Throws IoError "<folder>: another
+// launcher is installing itself here" when the wait runs out, and Carry's
+// errors.
+std::string CarryLocked(const std::string& here, const FirstRunPlan& plan,
+                        std::string_view platform, const std::optional<std::string>& shortcuts,
+                        bool force, SetupTrail& trail);
+
+// The files that MakeShortcuts writes for `platform` under `shortcuts`: the
+// icon and the menu entry; none on "win-x64". Throws what the user's folders
+// throw.
+std::vector<std::string> ShortcutFiles(std::string_view platform,
+                                       const std::optional<std::string>& shortcuts);
 
 // Acts on an Install or StartInstalled `plan` for the build in the folder
 // `here`: installs it (Install) or takes the installed executable
@@ -71,10 +92,18 @@ void MakeShortcuts(const std::string& exe, std::string_view platform,
 // file system's errors.
 void WriteIfChanged(const std::string& path, ReadableStream& content);
 
-// Reports a failed first start: `message` as one line on standard error and,
-// on Windows, in a message box ("Ashfen Warden", OK, error icon) that it
-// waits for. Never throws.
+// Reports a failed first start: `message` as one line on standard error and
+// in a message box that it waits for: on Windows the system's ("Ashfen
+// Warden", OK, error icon), elsewhere the one SetAlert gave. Never throws.
 void Tell(std::string_view message) noexcept;
+
+// Shows a first start's failure where no system message box exists
+// (Linux): the window build's own, when a display is there.
+using Alert = void (*)(const std::string& message);
+
+// Sets the Alert that Tell uses from now on (none: standard error only).
+// Called once at start-up, before any other thread. Throws nothing.
+void SetAlert(Alert alert) noexcept;
 
 // The win-x64 half of MakeShortcuts: the two shell links and their lines.
 // Throws InvalidOperationError "shell links are made only by the Windows

@@ -31,14 +31,24 @@ bool Holds(const std::string& path, std::span<const std::byte> bytes) {
            std::ranges::equal(FileSystem::ReadAllBytes(path), bytes);
 }
 
-// The icon and the desktop entry under the data folder.
-void MakeMenuEntry(const std::string& exe, const std::optional<std::string>& shortcuts) {
+// Where the icon and the desktop entry go under the data folder.
+struct MenuPaths {
+    std::string Icon;
+    std::string Entry;
+};
+
+MenuPaths MenuPathsFor(const std::optional<std::string>& shortcuts) {
     const std::string data =
         FileSystem::FullPath(shortcuts ? *shortcuts : UserFolders::LocalApplicationData());
-    const std::string icon_folder = JoinAll(data, {"icons", "hicolor", "256x256", "apps"});
-    const std::string icon = FileSystem::Join(icon_folder, "ashfenwarden.png");
-    const std::string entry_folder = FileSystem::Join(data, "applications");
-    const std::string entry = FileSystem::Join(entry_folder, "ashfenwarden.desktop");
+    return {JoinAll(data, {"icons", "hicolor", "256x256", "apps", "ashfenwarden.png"}),
+            JoinAll(data, {"applications", "ashfenwarden.desktop"})};
+}
+
+// The icon and the desktop entry under the data folder.
+void MakeMenuEntry(const std::string& exe, const std::optional<std::string>& shortcuts) {
+    const auto [icon, entry] = MenuPathsFor(shortcuts);
+    const std::string icon_folder = FileSystem::Parent(icon);
+    const std::string entry_folder = FileSystem::Parent(entry);
     // Made before anything is written, so that a path the entry cannot hold
     // leaves no icon without an entry behind.
     const std::string text = FirstRun::DesktopEntry(exe, icon);
@@ -66,6 +76,15 @@ void MakeShortcuts(const std::string& exe, std::string_view platform,
     } else {
         MakeMenuEntry(exe, shortcuts);
     }
+}
+
+std::vector<std::string> ShortcutFiles(std::string_view platform,
+                                       const std::optional<std::string>& shortcuts) {
+    if (platform == "win-x64") {
+        return {};
+    }
+    const auto [icon, entry] = MenuPathsFor(shortcuts);
+    return {icon, entry};
 }
 
 void WriteIfChanged(const std::string& path, ReadableStream& content) {

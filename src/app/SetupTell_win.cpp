@@ -9,6 +9,9 @@
 
 namespace aw::Setup {
 
+// Windows has a message box of its own, which Tell shows.
+void SetAlert(Alert) noexcept {}
+
 void Tell(std::string_view message) noexcept {
     // Two writes, but no other thread exists yet to come between them.
     StandardOutput::WriteError(message);

@@ -1,12 +1,14 @@
 #include "core/InstallerBackend.h"
 
 #include <atomic>
+#include <chrono>
 #include <utility>
 
 #include "core/RunBlocking.h"
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
 #include "updates/install/InstallFolder.h"
+#include "updates/launch/LauncherLock.h"
 #include "updates/launch/RunningClients.h"
 #include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
@@ -14,6 +16,10 @@
 namespace aw {
 
 namespace {
+
+// The longest a new launcher build may take to say its version before it is
+// put in place.
+constexpr std::chrono::seconds kStartLimit{20};
 
 // The part of a server path after its last '/'.
 std::string LastSegment(std::string_view path) {
@@ -111,7 +117,10 @@ Task<void> InstallerBackend::SelfUpdateAsync(LauncherUpdate update, ProgressSink
                                              .FileTotal = update.File.Size});
                 }
             };
+            // One launcher at a time replaces the launcher's files.
+            const LauncherLock lock = LauncherLock::TakeNow(folder);
             const std::string files = self.DownloadAsync(update, bytes, token);
+            SelfUpdate::CheckStarts(files, platform, update.Version, kStartLimit);
             SelfUpdate::Apply(folder, files, platform, true);
             log(line);
         });

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -54,6 +55,19 @@ protected:
     static std::string Started(std::string_view version) {
         return "started " + ClientName() + " " + std::string(version) +
                " (pid #); watching it for " + std::string(kWatchSeconds) + " s";
+    }
+    // A client started from the folder that runs for `wait_ms` milliseconds,
+    // already listed as running.
+    std::unique_ptr<test::ChildProcess> RunningClient(const std::string& wait_ms) const {
+        test::CopyProgram(test::TestPrograms::kFakeClient, client_ + "/tools/runner");
+        ProcessStartInfo info;
+        info.Executable = client_ + "/tools/runner";
+        info.Variables = {{"AW_TEST_CLIENT_WAIT_MS", wait_ms}};
+        auto running = std::make_unique<test::ChildProcess>(Process::Start(info));
+        // A process only just created may not be listed with its path yet
+        // (Wine takes a while to load one): the launcher must find it running.
+        EXPECT_TRUE(test::WaitUntil([&] { return !RunningClients::In(client_).empty(); }));
+        return running;
     }
     // Release 1 installed by the launcher itself, without a start.
     void InstallFirst() {
@@ -274,14 +288,7 @@ TEST_F(ConsoleUpdateTest, PlayAnywayStartsOneMoreClientWithoutUpdating) {
     InstallFirst();
     Publish(2);
     const UpdatePlan plan = PlanNow();
-    test::CopyProgram(test::TestPrograms::kFakeClient, client_ + "/tools/runner");
-    ProcessStartInfo running_info;
-    running_info.Executable = client_ + "/tools/runner";
-    running_info.Variables = {{"AW_TEST_CLIENT_WAIT_MS", "600000"}};
-    test::ChildProcess running(Process::Start(running_info));
-    // A process only just created may not be listed with its path yet (Wine
-    // takes a while to load one): the launcher must find it already running.
-    ASSERT_TRUE(test::WaitUntil([&] { return !RunningClients::In(client_).empty(); }));
+    const auto running = RunningClient("600000");
 
     const test::LauncherResult result = Run({"--play-anyway"});
     EXPECT_EQ(result.ExitCode, 0);
@@ -291,6 +298,30 @@ TEST_F(ConsoleUpdateTest, PlayAnywayStartsOneMoreClientWithoutUpdating) {
                          std::string(kV1) + " without updating",
                      Started(kV1)}));
     EXPECT_TRUE(server_->RequestsFor(ObjectOf(kV2, "data/notes.txt")).empty());
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
+}
+
+// A rollback or a repair changes the files under a running game no more
+// than the update does: each waits until the clients from the folder close.
+TEST_F(ConsoleUpdateTest, RollbackAndRepairWaitForRunningClients) {
+    InstallFirst();
+    Publish(2);
+    ASSERT_EQ(Run({"--no-start"}).ExitCode, 0);
+    for (const std::string operation : {"rollback", "repair"}) {
+        SCOPED_TRACE(operation);
+        const auto running = RunningClient("3000");
+
+        const test::LauncherResult result = Run({"--" + operation, "--no-start"});
+        EXPECT_EQ(result.ExitCode, 0) << result.Output;
+        const Lines events = Events(result.Output);
+        ASSERT_GE(events.size(), 2U);
+        EXPECT_EQ(events[0], "1 client(s) running from this folder (pid #); the " + operation +
+                                 " starts when they are closed (Ctrl+C stops)");
+        EXPECT_TRUE(events[1].starts_with(operation == "rollback" ? "rolled back to " : "repair: "))
+            << events[1];
+        // It acted only once the client had gone.
+        EXPECT_TRUE((*running)->WaitForExit({}, std::chrono::seconds(0)));
+    }
     EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
 }
 

@@ -75,14 +75,12 @@ TEST_F(LauncherSelfUpdateTest, ANewerBuildIsSwappedInAndRestartedWithTheSameArgu
 
 // The restarted build gets each argument as it was given: text outside the
 // ANSI code page, spaces, quotation marks and backslashes that Windows' quoting
-// rules treat apart, a trailing separator.
+// rules treat apart, a trailing separator of a full path.
 TEST_F(LauncherSelfUpdateTest, TheRestartHandsOnEveryArgumentUnchanged) {
     const std::string root = temp_ / "\u03A9mega \u7070 l'\u00E9t\u00E9" + FileSystem::Separator();
     const std::vector<std::string> args = {
-        "--root",      root,
-        "--url",       server_->Url(),
-        "--watch",     "1",
-        "--shortcuts", "\\\\share\\\"quoted\\\" \\\\ \u041F\u0435\u043F\u0435\u043B\\"};
+        "--root",       root,      "--url",
+        server_->Url(), "--watch", "\\\\share\\\"quoted\\\" \\\\ \u041F\u0435\u043F\u0435\u043B\\"};
     const test::LauncherResult result = launcher_.Run(args, {{"AW_TEST_SWAP_REPORT", report_}});
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
     EXPECT_EQ(ProgramReport::WaitFor(report_ + ".updated").Arguments, args);

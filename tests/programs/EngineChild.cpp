@@ -13,6 +13,7 @@
 #include "updates/install/FolderLock.h"
 #include "updates/install/Installer.h"
 #include "updates/install/StepHook.h"
+#include "updates/launch/SelfUpdate.h"
 #include "updates/platform/File.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/transport/HttpSource.h"
@@ -65,6 +66,9 @@ int Run(const std::string& operation, const std::string& folder) {
         installer->Rollback(folder);
     } else if (operation == "repair") {
         installer->RepairAsync(folder, {}, {});
+    } else if (operation == "launcher") {
+        SelfUpdate::Apply(folder, std::string(Variable("AW_TEST_ENGINE_SOURCE")), "linux-x64",
+                          true);
     } else if (operation == "lock") {
         return HoldLock(folder, std::string(Variable("AW_TEST_ENGINE_REPORT")));
     } else {

@@ -98,7 +98,16 @@ ProcessStartInfo LauncherCopy::StartInfo(std::vector<std::string> args,
 
 LauncherResult LauncherCopy::Run(std::vector<std::string> args,
                                  std::map<std::string, std::string> variables) const {
-    ChildProcess launcher(Process::Start(StartInfo(std::move(args), std::move(variables))));
+    return RunIn({}, std::move(args), std::move(variables));
+}
+
+LauncherResult LauncherCopy::RunIn(const std::string& folder, std::vector<std::string> args,
+                                   std::map<std::string, std::string> variables) const {
+    ProcessStartInfo info = StartInfo(std::move(args), std::move(variables));
+    if (!folder.empty()) {
+        info.WorkingFolder = folder;
+    }
+    ChildProcess launcher(Process::Start(info));
     if (!launcher->WaitForExit({}, std::chrono::minutes(2))) {
         throw std::runtime_error("the launcher did not end; it said: " +
                                  launcher->StandardOutput());

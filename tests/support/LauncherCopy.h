@@ -62,6 +62,10 @@ public:
     LauncherResult Run(std::vector<std::string> args,
                        std::map<std::string, std::string> variables = {}) const;
 
+    // Run, started in the working folder `folder`.
+    LauncherResult RunIn(const std::string& folder, std::vector<std::string> args,
+                         std::map<std::string, std::string> variables = {}) const;
+
 private:
     std::string path_;
     std::string home_;

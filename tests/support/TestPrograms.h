@@ -27,8 +27,12 @@ inline constexpr const char* kFakeLauncher = AW_TEST_FAKE_LAUNCHER;
 // error's message instead of "child".
 inline constexpr const char* kProcessTree = AW_TEST_PROCESS_TREE;
 
-// A launcher build that a self-update swaps in. At its start it runs
-// SelfUpdate::Cleanup on its own folder, as version AW_LAUNCHER_UPDATED when
+// A launcher build that a self-update swaps in. Asked for "--version" alone
+// with AW_LAUNCHER_INSTALLED "1", as a build is asked before it is swapped
+// in, it prints that version as a launcher does and exits with 0. Otherwise,
+// at its start it runs
+// SelfUpdate::Cleanup on its own folder under its LauncherLock (waiting up
+// to 30 s for it; "left" is -1 when it never came), as version AW_LAUNCHER_UPDATED when
 // that is set and 1.0.0 otherwise, and writes its report to
 // AW_TEST_SWAP_REPORT followed by ".updated" or ".first", with the extra
 // values "folder" (its own) and "left" (Cleanup's count). Started without
@@ -40,11 +44,11 @@ inline constexpr const char* kSwapLauncher = AW_TEST_SWAP_LAUNCHER;
 // AW_TEST_ENGINE_OPERATION on the client folder AW_TEST_ENGINE_FOLDER with a
 // "linux-x64" Installer that trusts the development key and reads from
 // AW_TEST_ENGINE_URL: "apply" (the lock, Recover, CheckAsync and Apply),
-// "rollback", "repair", or "lock" (takes the folder's lock, writes "held" to
-// AW_TEST_ENGINE_REPORT and hangs; refused, writes the refusal's message
-// there and exits with 2). Each step hook reached appends its point's name
-// and a line end to AW_TEST_ENGINE_POINTS (when set); the hook numbered
-// AW_TEST_ENGINE_KILL_AT (counted from 1) ends the program at once
+// "rollback", "repair", "launcher" (SelfUpdate::Apply of the launcher files
+// in AW_TEST_ENGINE_SOURCE onto the folder, with aside), or "lock" (takes the folder's lock, writes
+// "held" to AW_TEST_ENGINE_REPORT and hangs; refused, writes the refusal's message there and exits
+// with 2). Each step hook reached appends its point's name and a line end to AW_TEST_ENGINE_POINTS
+// (when set); the hook numbered AW_TEST_ENGINE_KILL_AT (counted from 1) ends the program at once
 // (ProgramKill). Exits with 0 when done, 1 when the operation failed (its
 // message on standard error).
 inline constexpr const char* kEngineChild = AW_TEST_ENGINE_CHILD;

@@ -10,9 +10,14 @@
 namespace aw {
 
 int Program::RunWindow(std::span<const std::string>, const Headless::Options&) {
-    StandardOutput::WriteError("this launcher build has no window; --help lists its console options" +
-                               std::string(LineEnd()));
+    StandardOutput::WriteError(
+        "this launcher build has no window; --help lists its console options" +
+        std::string(LineEnd()));
     return Headless::kExitFailed;
 }
+
+// Without the window there is no message box: the line on standard error
+// says it.
+void Program::Alert(const std::string&) {}
 
 }  // namespace aw

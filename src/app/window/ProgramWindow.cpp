@@ -1,6 +1,8 @@
 // The window mode of the launcher process.
 #include <QApplication>
+#include <QMessageBox>
 
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <stop_token>
@@ -22,6 +24,10 @@ namespace aw {
 namespace {
 
 constexpr std::int64_t kLogLimit = 1048576;
+
+// The console's one-shot operations, which the window ignores: a restart
+// leaves them out as the console's does.
+constexpr std::array<std::string_view, 2> kDoneOnce = {"rollback", "repair"};
 
 // The first line of a window start. A development build's mark comes with
 // its version, before the platform, so the line keeps its shape:
@@ -68,8 +74,7 @@ int OpenWindow(QtDispatcher& dispatcher, const UpdateAddress& address, const std
     }
     InstallerBackend backend(
         dispatcher, address.Source(), program.Platform(), program.Version(), root, self_update,
-        options.empty() ? std::vector<std::string>()
-                        : std::vector<std::string>(args.begin(), args.end()),
+        options.empty() ? std::vector<std::string>() : Headless::RestartArguments(args, kDoneOnce),
         log, std::nullopt,
         [&address](const ChannelFile& channel) { return address.Remember(channel); });
     LauncherViewModel model(backend, dispatcher, OptionsFor(program, options));
@@ -84,6 +89,24 @@ int OpenWindow(QtDispatcher& dispatcher, const UpdateAddress& address, const std
 }
 
 }  // namespace
+
+void Program::Alert(const std::string& message) {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    // Qt would end the process where it finds no display at all.
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        return;
+    }
+    const std::unique_ptr<QApplication> qt =
+        QApplication::instance() == nullptr ? BuildApp() : nullptr;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ashfen Warden"),
+                    QString::fromStdString(message), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("setupError"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
 
 int Program::RunWindow(std::span<const std::string> args, const Headless::Options& options) {
     const Program& program = Current();

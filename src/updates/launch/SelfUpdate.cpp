@@ -6,6 +6,7 @@
 #include "updates/base/Errors.h"
 #include "updates/format/LauncherVersion.h"
 #include "updates/install/OwnFolders.h"
+#include "updates/launch/FirstRun.h"
 #include "updates/platform/File.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/platform/Process.h"
@@ -93,6 +94,15 @@ std::string SelfUpdate::Fetch(const LauncherUpdate& update, const std::string& f
     }
     FileSystem::Move(part, archive, true, cancel);
     return archive;
+}
+
+void SelfUpdate::CheckStarts(const std::string& folder, std::string_view platform,
+                             std::string_view version, std::chrono::nanoseconds limit) {
+    if (!FirstRun::AskVersion(FileSystem::Join(folder, ExecutableName(platform)), limit)) {
+        throw InvalidDataError("launcher " + std::string(version) +
+                               " does not start here (it did not say its version); the "
+                               "running launcher stays");
+    }
 }
 
 void SelfUpdate::StartInstead(const std::string& exe, const std::vector<std::string>& arguments,

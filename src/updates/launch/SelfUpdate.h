@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,8 +20,8 @@ namespace aw {
 // channel file, downloading and unpacking it, moving it over the running
 // launcher's files (files in use go aside under another name), starting the
 // new launcher, and deleting the leftovers at the next start. The state lives
-// in ".aw-launcher" inside the launcher folder. One launcher process per
-// launcher folder at a time; nothing here locks.
+// in ".aw-launcher" inside the launcher folder. The callers hold the launcher
+// folder's LauncherLock while they download, unpack and swap.
 class SelfUpdate {
 public:
     // The largest launcher build archive that is downloaded.
@@ -76,10 +77,14 @@ public:
 
     // Moves every file directly inside `source_folder` into `target_folder`,
     // the launcher executable last, each flushed to the disk and executable
-    // first. With `aside`, a file already at the target is first renamed to
-    // AsideName and that name appended to ".aw-launcher/aside.txt" in
-    // `target_folder` (with the platform's line end) before the moves;
-    // without, it is replaced. Returns the names in the order moved. Throws
+    // first. With `aside`, a file already at the target keeps AsideName,
+    // appended to ".aw-launcher/aside.txt" in `target_folder` (with the
+    // platform's line end) before it changes: where the system lets a rename
+    // replace a running program's file, the old file gets that name as a
+    // second one and the new file is renamed over the target, so the target
+    // name never goes missing; elsewhere (Windows) the old file is renamed
+    // to it right before the new one moves in. Without `aside`, a file is
+    // replaced. Returns the names in the order moved. Throws
     // InvalidDataError "<source_folder>: no <executable name>" before
     // anything moves, and the file system's errors (files moved so far stay
     // moved; a file gone aside whose replacement fails is back in place); a
@@ -88,6 +93,24 @@ public:
     static std::vector<std::string> Apply(const std::string& target_folder,
                                           const std::string& source_folder,
                                           std::string_view platform, bool aside);
+
+    // Makes sure that the unpacked build in `folder` starts on this system
+    // before anything of it is put in place: its executable, started there
+    // with "--version" (FirstRun::AskVersion, at most `limit`), must answer
+    // with a launcher version. So a build for another platform, or one that
+    // fails at once, never replaces a launcher that starts. Throws
+    // InvalidDataError "launcher <version> does not start here (it did not
+    // say its version); the running launcher stays" otherwise.
+    static void CheckStarts(const std::string& folder, std::string_view platform,
+                            std::string_view version, std::chrono::nanoseconds limit);
+
+    // Undoes the swap of the executable by the last Apply on `target_folder`
+    // when the new launcher could not be started after all: the old
+    // executable, under the aside name that aside.txt lists last (the
+    // executable moves last), replaces the new one again. Throws IoError
+    // "<target_folder>: no launcher executable lies aside" when the list names
+    // none, and the file system's errors.
+    static void PutBack(const std::string& target_folder, std::string_view platform);
 
     // The path to rename the existing file `path` to before it is replaced:
     // ".old" before its extension ("AshfenWarden.old.exe"); an existing file

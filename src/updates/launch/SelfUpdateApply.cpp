@@ -7,7 +7,9 @@
 #include "updates/base/Hex.h"
 #include "updates/base/LineEnd.h"
 #include "updates/base/Unicode.h"
+#include "updates/install/StepHook.h"
 #include "updates/platform/File.h"
+#include "updates/platform/FileSwap.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/platform/SecureRandom.h"
 
@@ -41,11 +43,40 @@ void ListAside(const std::string& list, std::string_view name, std::string_view 
     file.Close();
 }
 
-// Moves the existing `to` aside to `old`, then `from` into its place. When the
-// second move fails, `to` comes back, so that no name is ever left without its
-// file: for the executable, that would leave no launcher to start.
+// Where the system lets a rename replace the running launcher's file, `to`
+// keeps its file at every moment: the old file gets its aside name as a
+// second name first, and the new file then takes `to` in one rename. A crash
+// or a power cut at any point leaves a launcher that starts.
+bool ReplaceKeepingName(const std::string& from, const std::string& to, const std::string& old) {
+    if (!FileSwap::RenamesOverRunningFiles() || !FileSwap::TryHardLink(to, old)) {
+        return false;
+    }
+    if constexpr (StepHook::kEnabled) {
+        StepHook::Reached("launcher-kept-aside");
+    }
+    try {
+        FileSystem::Move(from, to, true);
+    } catch (const Error&) {
+        // The old file keeps its own name; the second one is not needed.
+        FileSystem::TryRemoveFile(old);
+        throw;
+    }
+    return true;
+}
+
+// Moves the existing `to` aside to `old`, then `from` into its place: the way
+// where a running program's file can only be moved (Windows), or where the
+// file system keeps one name per file. Nothing else runs between the two
+// renames; when the second fails, `to` comes back, so that no name is left
+// without its file: for the executable, that would leave no launcher.
 void ReplaceAside(const std::string& from, const std::string& to, const std::string& old) {
+    if (ReplaceKeepingName(from, to, old)) {
+        return;
+    }
     FileSystem::Move(to, old, false);
+    if constexpr (StepHook::kEnabled) {
+        StepHook::Reached("launcher-moved-aside");
+    }
     try {
         FileSystem::Move(from, to, false);
     } catch (const Error&) {
@@ -86,6 +117,9 @@ std::vector<std::string> SelfUpdate::Apply(const std::string& target_folder,
         } else {
             FileSystem::Move(from, to, true);
         }
+        if constexpr (StepHook::kEnabled) {
+            StepHook::Reached("launcher-file-moved");
+        }
     }
     FileSystem::SyncDirectory(target_folder);
     return names;
@@ -103,6 +137,32 @@ std::string SelfUpdate::AsideName(const std::string& path) {
     // Still held, typically by the launcher that the previous swap replaced.
     const std::string tag = LowerHex(RandomBytes(4));
     return FileSystem::Join(FileSystem::Parent(path), stem + ".old-" + tag + extension);
+}
+
+}  // namespace aw
+
+namespace aw {
+
+void SelfUpdate::PutBack(const std::string& target_folder, std::string_view platform) {
+    const std::string list =
+        FileSystem::Join(FileSystem::Join(target_folder, ".aw-launcher"), "aside.txt");
+    const std::string exe = FileSystem::Join(target_folder, ExecutableName(platform));
+    const std::filesystem::path name(ExecutableName(platform));
+    const std::string stem = name.stem().string() + ".old";
+    const std::string content = FileSystem::FileExists(list)
+                                    ? std::string(AsText(FileSystem::ReadAllBytes(list)))
+                                    : std::string();
+    std::string_view text = content;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    const std::string_view last = text.substr(text.find_last_of("\r\n") + 1);
+    if (!last.starts_with(stem) || !last.ends_with(name.extension().string()) ||
+        last.find_first_of("/\\") != std::string_view::npos) {
+        throw IoError(target_folder + ": no launcher executable lies aside");
+    }
+    FileSystem::Move(FileSystem::Join(target_folder, last), exe, true);
+    FileSystem::SyncDirectory(target_folder);
 }
 
 }  // namespace aw

@@ -12,8 +12,9 @@ namespace aw::UserFolders {
 std::string Home();
 
 // The folder for the user's own application data on this machine: on Windows
-// the local application data folder; elsewhere Home() joined with ".local"
-// and "share". Throws what Home throws, or the system's error.
+// the local application data folder; elsewhere XDG_DATA_HOME when it holds a
+// full path, else Home() joined with ".local" and "share". Throws what Home
+// throws, or the system's error.
 std::string LocalApplicationData();
 
 }  // namespace aw::UserFolders

@@ -42,6 +42,12 @@ std::string Home() {
 }
 
 std::string LocalApplicationData() {
+    // The base directory rules: a relative value is no value, and menus look
+    // only where a full one points.
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home != nullptr && *data_home == '/') {
+        return data_home;
+    }
     return FileSystem::Join(FileSystem::Join(Home(), ".local"), "share");
 }
 
