@@ -227,7 +227,7 @@ TEST_F(LauncherEndToEndTest, ADamagedInstalledStateIsShownWithItsFile) {
     Task<void> start = reopened.StartAsync();
     dispatcher_.RunUntil([&] { return start.IsDone(); });
     start.Result();
-    EXPECT_EQ(reopened.Status(), "The update failed");
+    EXPECT_EQ(reopened.Status(), "The installed state is damaged");
     EXPECT_TRUE(reopened.Detail().starts_with(state + ": not a valid InstalledState: "))
         << reopened.Detail();
     EXPECT_TRUE(reopened.CanOpenSettings());

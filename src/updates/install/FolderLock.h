@@ -3,7 +3,17 @@
 #include <cstdint>
 #include <string>
 
+#include "updates/base/Errors.h"
+
 namespace aw {
+
+// The refusal of a folder whose lock another launcher (or another holder in
+// this process) has: a refusal like any other to whoever only reports it,
+// and a wait to whoever can come back when the holder is done.
+class FolderHeldException : public UpdateRefusedException {
+public:
+    using UpdateRefusedException::UpdateRefusedException;
+};
 
 // The held lock on one client folder: the open file "lock" in the folder's
 // ".aw", which nobody else may open while it is held (another launcher, or a
@@ -13,8 +23,8 @@ namespace aw {
 class FolderLock {
 public:
     // Creates the folder and its ".aw" when missing, and the "lock" file in
-    // it, and takes the lock. Throws UpdateRefusedException "<folder>:
-    // another launcher is updating this folder" when someone holds it; the
+    // it, and takes the lock. Throws FolderHeldException "<folder>: another
+    // launcher is updating this folder" when someone holds it; the
     // file system's errors (AccessDeniedError, IoError) unchanged otherwise.
     static FolderLock Take(const std::string& folder);
 
