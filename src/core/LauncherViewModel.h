@@ -154,10 +154,11 @@ public:
 
     // --- For the window ---
 
-    // Opens the client folder, checks, updates the launcher and the client,
-    // and shows the outcome; returns at once while a flow owns the window.
-    // An installed state that could not be read is shown as a failure once
-    // the folder is open (an interrupted change may have written it anew).
+    // Opens the client folder (waiting while another launcher holds it, and
+    // finishing a change that was cut off), reads the installed state anew,
+    // checks, updates the launcher and the client, and shows the outcome;
+    // returns at once while a flow owns the window. An installed state that
+    // cannot be read is shown as a failure, naming the file.
     Task<void> StartAsync();
     // Lets `flow` run on without waiting for it. Every flow that nobody
     // awaits (the window's start, the commands, the retry after "Try
