@@ -34,8 +34,10 @@ int StartAsync(const std::string& client_folder, std::string_view platform, bool
     if (!result.Crashed()) {
         return kExitDone;
     }
-    Say("the client closed after " + Decimal(WholeSeconds(result.Ran)) + " s with code " +
-        (result.ExitCode ? Decimal(*result.ExitCode) : std::string()));
+    const std::string after = "the client closed after " + Decimal(WholeSeconds(result.Ran)) + " s";
+    Say(result.Signal ? after + ", " + KilledBy(*result.Signal)
+                      : after + " with code " +
+                            (result.ExitCode ? Decimal(*result.ExitCode) : std::string()));
     if (updated && installed->Previous) {
         Say("it was just updated to " + installed->Version +
             "; AshfenWarden --rollback goes back to " + *installed->Previous);

@@ -59,6 +59,25 @@ bool ClearOfClients(const std::string& client_folder, const UpdatePlan& plan,
     return true;
 }
 
+// Reads installed.json ahead of the check, so that a damaged one is named
+// with what to do: repair cannot help, as it needs the list of files that
+// the file holds, while a folder without it takes a fresh install, which
+// leaves the player's own files alone and backs up those it replaces.
+void RequireReadableState(const std::string& client_folder) {
+    try {
+        static_cast<void>(Installer::ReadInstalled(client_folder));
+    } catch (const InvalidDataError& damaged) {
+        const std::string path = Installer::InstalledPath(client_folder);
+        std::string reason = damaged.what();
+        if (!reason.starts_with(path)) {
+            reason = path + ": " + reason;
+        }
+        throw InvalidDataError(reason +
+                               "; the installed state is damaged: delete this file and run "
+                               "again to install the release anew (your own files stay)");
+    }
+}
+
 }  // namespace
 
 UpdateOutcome UpdateAsync(Installer& installer, const UpdateAddress& address,
@@ -74,6 +93,7 @@ UpdateOutcome UpdateAsync(Installer& installer, const UpdateAddress& address,
         lock.emplace(FolderLock::Take(client_folder));
         installer.Recover(client_folder);
     }
+    RequireReadableState(client_folder);
     const UpdatePlan plan = lock ? installer.CheckAsync(client_folder, cancel)
                                  : installer.CheckWithoutWritingAsync(client_folder, cancel);
     if (!check) {

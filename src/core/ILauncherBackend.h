@@ -38,13 +38,14 @@ public:
 
 // Everything the window's view model needs of the update engine, for one
 // install folder. The view model calls every member on the UI thread except
-// Apply, which blocks and which it calls on a worker thread while its
-// install flow waits, so that Apply may overlap the UI thread's calls. The
-// members that return tasks do their work on worker threads and end through
-// the UI thread's dispatcher; a token that has already stopped ends them as
-// cancelled before any work starts. The other members run on the caller's
-// thread: OpenFolder and RunningClients block it briefly (a recovery, a
-// look at the process list). Progress sinks are called on worker threads.
+// OpenFolder and Apply, which block (a recovery, an install) and which it
+// calls on a worker thread while its flow waits, so that they may overlap
+// the UI thread's calls. The members that return tasks do their work on
+// worker threads and end through the UI thread's dispatcher; a token that
+// has already stopped ends them as cancelled before any work starts. The
+// other members run on the caller's thread: RunningClients blocks it
+// briefly (a look at the process list). Progress sinks are called on worker
+// threads.
 // The engine's errors reach the caller unchanged through the tasks:
 // UpdateRefusedException, InvalidDataError, IoError and its kinds
 // (HttpStatusException, FilesInUseException), HttpRequestError,
@@ -79,8 +80,9 @@ public:
 
     // Refuses a git checkout, creates the client folder, takes its lock and
     // finishes an interrupted change. Throws UpdateRefusedException (a git
-    // checkout, "<folder>: another launcher is updating this folder"),
-    // Recover's errors (with the lock released again) and the file system's.
+    // checkout), FolderHeldException ("<folder>: another launcher is
+    // updating this folder"), Recover's errors (with the lock released
+    // again) and the file system's.
     virtual std::unique_ptr<FolderHold> OpenFolder() = 0;
 
     // The update check of the client folder (Installer::CheckAsync).

@@ -166,9 +166,19 @@ void LauncherViewModel::Choose(std::string_view id_text) {
 }
 
 void LauncherViewModel::Close() {
+    if (stop_.stop_requested()) {
+        return;
+    }
     stop_.request_stop();
     if (pending_) {
         pending_->Complete("window-closed");
+    }
+    if (ChangingFolder()) {
+        // The change runs on to its end, which no answer can alter now.
+        SetPrompt(std::nullopt);
+        Show(phase_, aw::Tone::Warn, "Closing once the files are in place",
+             "The launcher finishes changing the game's files first, so that they are never "
+             "left half-changed");
     }
 }
 

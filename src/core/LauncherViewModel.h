@@ -130,6 +130,12 @@ public:
     bool CanPlay() const noexcept { return !busy_ && installed_ && !show_settings_; }
     bool CanRepair() const noexcept { return CanPlay(); }
     bool CanOpenSettings() const noexcept { return !busy_ && !show_settings_; }
+    // The game's files are being changed (an install, a rollback, a repair,
+    // or the end of a change that was cut off): a process that ended now
+    // would leave them between two releases. A change notifies
+    // "ChangingFolder". A window that is closed meanwhile stays until this is
+    // false, saying why.
+    bool ChangingFolder() const noexcept { return changing_ > 0; }
     // "Launcher 1.0.5"; never notified.
     std::string LauncherVersionText() const;
 
@@ -148,10 +154,11 @@ public:
 
     // --- For the window ---
 
-    // Opens the client folder, checks, updates the launcher and the client,
-    // and shows the outcome; returns at once while a flow owns the window.
-    // An installed state that could not be read is shown as a failure once
-    // the folder is open (an interrupted change may have written it anew).
+    // Opens the client folder (waiting while another launcher holds it, and
+    // finishing a change that was cut off), reads the installed state anew,
+    // checks, updates the launcher and the client, and shows the outcome;
+    // returns at once while a flow owns the window. An installed state that
+    // cannot be read is shown as a failure, naming the file.
     Task<void> StartAsync();
     // Lets `flow` run on without waiting for it. Every flow that nobody
     // awaits (the window's start, the commands, the retry after "Try
@@ -162,15 +169,21 @@ public:
     // Refreshes the progress panel from the latest sample.
     void Tick();
     // Ends every flow's waits; a pending question is answered
-    // "window-closed". For good: the view model stays closed.
+    // "window-closed". For good: the view model stays closed, and no flow
+    // starts the game any more. While the folder is being changed, the
+    // change runs to its end and the state says that the launcher closes
+    // then (ChangingFolder).
     void Close();
 
     // --- Flows ---
 
-    // Reads the installed state again (another launcher may have changed
-    // the folder), then starts that client and watches it; after a crash
-    // offers the rollback. Nothing installed any more, or a state that
-    // cannot be read, is a failure whose "Try again" runs StartAsync.
+    // Finishes a change of the folder that was cut off (waiting while
+    // another launcher holds the folder), reads the installed state again,
+    // then starts that client and watches it; after a crash offers the
+    // rollback. A change that cannot be finished is a failure whose "Try
+    // again" plays again; nothing installed any more, or a state that cannot
+    // be read, is one whose "Try again" runs StartAsync. Nothing starts
+    // after Close.
     Task<void> PlayAsync();
     // Restores the previous release from its backup, then plays when
     // `play_afterwards`.
@@ -237,8 +250,12 @@ private:
     // ReadInstalled, keeping a fault of the local file in installed_error_
     // (none then) for StartAsync to show.
     std::optional<InstalledState> ReadInstalledOrKeepFault();
-    // The failure's detail for installed_error_, naming the file.
+    // The failure's detail for installed_error_, naming the file (and, for a
+    // damaged one, what to do).
     std::string InstalledFault() const;
+    // The failure's status for installed_error_, or `otherwise` when the
+    // file is not damaged but cannot be read.
+    std::string InstalledFaultStatus(std::string otherwise) const;
     // Where the backend's workers hand progress samples.
     ProgressSink Meter();
     std::stop_token Token() const noexcept { return stop_.get_token(); }
@@ -250,6 +267,32 @@ private:
     // The text of an unexpected error: its type and its message.
     static std::string ErrorText(const std::exception_ptr& error);
 
+    // Counts one change of the game's files while it lives (ChangingFolder).
+    class FolderChange {
+    public:
+        explicit FolderChange(LauncherViewModel& model);
+        ~FolderChange();
+        FolderChange(const FolderChange&) = delete;
+        FolderChange& operator=(const FolderChange&) = delete;
+
+    private:
+        LauncherViewModel& model_;
+    };
+    // What comes after the folder is open, for the states shown meanwhile.
+    enum class Then { Check, Play };
+    // Takes the folder lock and finishes a change that was cut off, on a
+    // worker; while another launcher holds the lock, shows so and tries
+    // again every poll interval. Remembers the change it found left in
+    // unfinished_ until the folder is open. Throws OpenFolder's other errors
+    // and OperationCancelledError.
+    Task<std::unique_ptr<ILauncherBackend::FolderHold>> OpenFolderAsync(Then then);
+    // "update to 2025.6.2.1": the change whose journal the folder holds, or
+    // none (also when the journal cannot be read).
+    std::optional<std::string> LeftChange() const;
+    // Short(error), saying first which cut-off change it kept from being
+    // finished, when it did.
+    std::string FolderFault(const std::exception_ptr& error) const;
+
     // StartAsync's steps.
     Task<void> CheckAndUpdateAsync(std::unique_ptr<ILauncherBackend::FolderHold>& hold);
     Task<void> InstallAsync(const UpdatePlan& plan);
@@ -259,11 +302,21 @@ private:
     Task<void> WaitForClientsAsync(std::string detail, std::stop_token token);
     Task<void> PollUntilClosedAsync(std::stop_token token);
     void Refused(std::string_view message);
-    void Fail(std::string status, std::string detail);
-    Task<void> RetryWhenAskedAsync(Task<std::string> answer);
+    // A flow that "Try again" runs.
+    using Flow = Task<void> (LauncherViewModel::*)();
+    void Fail(std::string status, std::string detail, Flow retry = &LauncherViewModel::StartAsync);
+    Task<void> RetryWhenAskedAsync(Task<std::string> answer, Flow retry);
 
     // PlayAsync's and RepairAsync's steps.
+    // The release to start once the folder is whole, or none when a failure
+    // is shown.
+    Task<std::optional<InstalledState>> ReadyToPlayAsync();
+    // Starts `installed`, with Busy held, and lets go of Busy once it runs.
+    Task<void> StartAndWatchAsync(InstalledState installed);
     Task<void> AfterWatchAsync(const InstalledState& installed, const LaunchWatch& watch);
+    // True when a journal lies in the folder (or it cannot be told): the
+    // folder is between two releases, and a run on it proves nothing.
+    bool BetweenReleases() const;
     Task<void> RepairFilesAsync(std::shared_ptr<LinkedStopSource> stop);
     void ShowRepaired(const std::vector<std::string>& repaired);
     void HandleRepairError(const std::exception_ptr& error, const LinkedStopSource& stop);
@@ -283,6 +336,13 @@ private:
     std::int32_t notes_generation_ = 0;
     // Tick's memory of the stage since StartProgress.
     std::optional<InstallPhase> stage_;
+    // The changes of the game's files under way.
+    int changing_ = 0;
+    // The cut-off change that OpenFolderAsync found, until the folder is open.
+    std::optional<std::string> unfinished_;
+    // The start flow has begun to download: a refusal then is no longer one
+    // that changed nothing.
+    bool downloaded_ = false;
 
     std::optional<InstalledState> installed_;
     // Why the installed state could not be read, until it is read again.

@@ -88,7 +88,22 @@ std::string LauncherViewModel::InstalledFault() const {
     if (message.find(path) == std::string::npos) {
         message = path + ": " + message;
     }
-    return Text::Shorten(message, kShortUnits);
+    message = Text::Shorten(message, kShortUnits);
+    if (IsAnyOf<InvalidDataError>(installed_error_)) {
+        // Repair needs the list of installed files that this file holds.
+        // Without the file the folder takes a fresh install, which leaves
+        // the player's own files alone and backs up those it replaces.
+        message +=
+            ". Delete this file and try again: the launcher then installs the release "
+            "anew, and your own files stay.";
+    }
+    return message;
+}
+
+std::string LauncherViewModel::InstalledFaultStatus(std::string otherwise) const {
+    return installed_error_ && IsAnyOf<InvalidDataError>(installed_error_)
+               ? "The installed state is damaged"
+               : otherwise;
 }
 
 }  // namespace aw

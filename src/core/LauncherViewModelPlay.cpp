@@ -23,24 +23,62 @@ std::int64_t SecondsRan(const LaunchWatch& watch) {
 }  // namespace
 
 Task<void> LauncherViewModel::PlayAsync() {
-    if (busy_ || !installed_) {
+    // Once the window is closed, nothing starts the game.
+    if (busy_ || !installed_ || Token().stop_requested()) {
         co_return;
     }
     if (pending_) {
         Choose("dismissed");
     }
-    // Another launcher may have changed the folder since the window read it:
-    // what starts, and what the window names, is what is installed now.
+    SetBusy(true);
+    std::optional<InstalledState> ready;
+    std::exception_ptr error;
+    try {
+        ready = co_await ReadyToPlayAsync();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const bool start = !error && ready && !Token().stop_requested();
+    if (!start) {
+        SetBusy(false);
+    }
+    if (error) {
+        if (IsAnyOf<OperationCancelledError>(error) && Token().stop_requested()) {
+            co_return;
+        }
+        if (!IsAnyOf<Error>(error)) {
+            std::rethrow_exception(error);
+        }
+        // The folder stays as the failure left it; "Try again" tries to
+        // finish it again, and plays when that works.
+        SetInstalled(ReadInstalledOrKeepFault());
+        Fail("Ashfen Warden did not start", FolderFault(error), &LauncherViewModel::PlayAsync);
+        co_return;
+    }
+    if (start) {
+        co_await StartAndWatchAsync(*std::move(ready));
+    }
+}
+
+Task<std::optional<InstalledState>> LauncherViewModel::ReadyToPlayAsync() {
+    // The client runs without the lock, as another launcher's client does:
+    // it is let go before the start.
+    static_cast<void>(co_await OpenFolderAsync(Then::Play));
+    // Another launcher may have changed the folder since the window read it,
+    // or the change just finished: what starts, and what the window names,
+    // is what is installed now.
     SetInstalled(ReadInstalledOrKeepFault());
     if (!installed_) {
         // "Try again" runs the start flow, which installs the release or
         // shows why the installed state cannot be read.
-        Fail("Ashfen Warden did not start",
+        Fail(InstalledFaultStatus("Ashfen Warden did not start"),
              installed_error_ ? InstalledFault() : backend_.Client() + ": nothing is installed");
-        co_return;
+        co_return std::nullopt;
     }
-    const InstalledState installed = *installed_;
-    SetBusy(true);
+    co_return *installed_;
+}
+
+Task<void> LauncherViewModel::StartAndWatchAsync(InstalledState installed) {
     std::optional<LaunchWatch> watch;
     std::exception_ptr error;
     try {
@@ -73,7 +111,11 @@ Task<void> LauncherViewModel::AfterWatchAsync(const InstalledState& installed,
                                               const LaunchWatch& watch) {
     const std::string& version = installed.Version;
     if (!watch.Crashed()) {
-        backend_.MarkGoodRun(version);
+        // A folder that another launcher began to change meanwhile is no
+        // release that ran.
+        if (!BetweenReleases()) {
+            backend_.MarkGoodRun(version);
+        }
         // Another state shown meanwhile stays on screen.
         if (phase_ == aw::Phase::Running) {
             if (watch.ExitedEarly) {
@@ -123,10 +165,11 @@ Task<void> LauncherViewModel::AfterWatchAsync(const InstalledState& installed,
         }
         co_return;
     }
+    const std::string ending =
+        watch.Signal ? ", " + KilledBy(*watch.Signal)
+                     : ", with code " + (watch.ExitCode ? Decimal(*watch.ExitCode) : std::string());
     Show(aw::Phase::Crashed, aw::Tone::Bad, "Ashfen Warden closed unexpectedly",
-         "After " + Decimal(seconds) + " s, with code " +
-             (watch.ExitCode ? Decimal(*watch.ExitCode) : std::string()) +
-             ". Repair files checks every file.");
+         "After " + Decimal(seconds) + " s" + ending + ". Repair files checks every file.");
 }
 
 Task<void> LauncherViewModel::RollbackAsync(bool play_afterwards) {
@@ -140,6 +183,7 @@ Task<void> LauncherViewModel::RollbackAsync(bool play_afterwards) {
         Show(aw::Phase::RollingBack, aw::Tone::Normal, "Rolling back",
              "To " + Installer::RollbackTarget(backend_.Client()).value_or("") +
                  ", from the backup on this PC");
+        const FolderChange change(*this);
         const std::string version = co_await backend_.RollbackAsync();
         SetInstalled(ReadInstalled());
         Observe(LoadNotesAsync(version, false, std::nullopt));
@@ -149,6 +193,8 @@ Task<void> LauncherViewModel::RollbackAsync(bool play_afterwards) {
         error = std::current_exception();
     }
     if (error) {
+        // The rollback may have finished another cut-off change first.
+        SetInstalled(ReadInstalledOrKeepFault());
         Show(aw::Phase::Failed, aw::Tone::Bad, "The rollback failed", Short(error));
     }
     SetBusy(false);

@@ -51,6 +51,8 @@ Task<void> LauncherViewModel::RepairAsync() {
         error = std::current_exception();
     }
     if (error) {
+        // The repair may have finished a cut-off change before it failed.
+        SetInstalled(ReadInstalledOrKeepFault());
         HandleRepairError(error, *stop);
     }
     const bool stop_question_open =
@@ -68,9 +70,16 @@ Task<void> LauncherViewModel::RepairFilesAsync(std::shared_ptr<LinkedStopSource>
     StartProgress();
     Observe(StopWhenAskedAsync(
         Ask(aw::Tone::Normal, std::string(kStopQuestion), {{"stop", "Stop", false}}), stop));
-    const std::vector<std::string> repaired = co_await backend_.RepairAsync(Meter(), stop->Token());
+    std::vector<std::string> repaired;
+    {
+        const FolderChange change(*this);
+        repaired = co_await backend_.RepairAsync(Meter(), stop->Token());
+    }
     Tick();
     SetShowProgress(false);
+    // A cut-off change that the repair finished first may have installed
+    // another release than the one the window showed.
+    SetInstalled(ReadInstalledOrKeepFault());
     ShowRepaired(repaired);
 }
 

@@ -37,6 +37,7 @@ Task<void> LauncherViewModel::StartAsync() {
         Choose("dismissed");
     }
     SetBusy(true);
+    downloaded_ = false;
     std::unique_ptr<ILauncherBackend::FolderHold> hold;
     std::exception_ptr error;
     try {
@@ -57,15 +58,20 @@ Task<void> LauncherViewModel::CheckAndUpdateAsync(
     const std::stop_token token = Token();
     Show(aw::Phase::Checking, aw::Tone::Normal, "Checking for updates",
          backend_.Source()->Describe());
-    hold = backend_.OpenFolder();
+    hold = co_await OpenFolderAsync(Then::Check);
+    if (phase_ != aw::Phase::Checking) {
+        // A cut-off change was finished, or another launcher waited for.
+        Show(aw::Phase::Checking, aw::Tone::Normal, "Checking for updates",
+             backend_.Source()->Describe());
+    }
+    // What is on disk now: another launcher, a player or the change just
+    // finished may have changed it since the window last read it.
+    SetInstalled(ReadInstalledOrKeepFault());
     if (installed_error_) {
-        SetInstalled(ReadInstalledOrKeepFault());
-        if (installed_error_) {
-            // Repair needs the installed files' list, so only another folder
-            // or a fixed file helps: the settings stay open to the player.
-            Fail("The update failed", InstalledFault());
-            co_return;
-        }
+        // Repair needs the installed files' list, so only another folder
+        // or a fixed file helps: the settings stay open to the player.
+        Fail(InstalledFaultStatus("The update failed"), InstalledFault());
+        co_return;
     }
     const UpdatePlan plan = co_await backend_.CheckAsync(token);
     SetInstalled(plan.Installed);
@@ -123,6 +129,7 @@ Task<void> LauncherViewModel::InstallAsync(const UpdatePlan& plan) {
          fresh ? "Installing Ashfen Warden " + version : "Downloading " + version,
          what + ", " + Text::Bytes(plan.DownloadBytes));
     StartProgress();
+    downloaded_ = true;
     co_await backend_.DownloadAsync(plan, Meter(), token);
     Tick();
     if (backend_.RunningClients() > 0) {
@@ -130,6 +137,7 @@ Task<void> LauncherViewModel::InstallAsync(const UpdatePlan& plan) {
                                      token);
     }
     Show(aw::Phase::Installing, aw::Tone::Normal, "Installing", Text::Files(FileCount(plan)));
+    const FolderChange change(*this);
     const InstallReport report = co_await RunBlocking(
         dispatcher_, token,
         [&backend = backend_, &plan](const std::stop_token&) { return backend.Apply(plan); });
@@ -141,20 +149,27 @@ Task<void> LauncherViewModel::InstallAsync(const UpdatePlan& plan) {
 }
 
 void LauncherViewModel::HandleStartError(const std::exception_ptr& error) {
+    if (IsAnyOf<OperationCancelledError>(error) && Token().stop_requested()) {
+        return;
+    }
+    StopProgress();
+    // A failed change may have left another state than the window read.
+    SetInstalled(ReadInstalledOrKeepFault());
+    if (unfinished_) {
+        // Whatever kept the cut-off change from being finished, the folder
+        // stays between two releases: nothing plays until it is finished.
+        Fail("The update failed", FolderFault(error));
+        return;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const UpdateRefusedException& refusal) {
-        StopProgress();
         ShowInstalledNotes();
         Refused(refusal.what());
         return;
     } catch (...) {
         // Judged below.
     }
-    if (IsAnyOf<OperationCancelledError>(error) && Token().stop_requested()) {
-        return;
-    }
-    StopProgress();
     if (Offline(error)) {
         ShowInstalledNotes();
         if (installed_) {
@@ -175,24 +190,26 @@ void LauncherViewModel::Refused(std::string_view message) {
     Show(aw::Phase::Refused, aw::Tone::Bad, "Update refused",
          installed_ ? installed_->Version + " still starts" : std::string("Nothing is installed"));
     std::string text = "The update was refused: " + std::string(message) +
-                       ". Nothing was downloaded and nothing on this PC changed.";
+                       (downloaded_ ? ". What was downloaded is kept for the next try; no file "
+                                      "of the game changed."
+                                    : ". Nothing was downloaded and nothing on this PC changed.");
     if (installed_) {
         text += " Play starts " + installed_->Version + ".";
     }
-    Observe(
-        RetryWhenAskedAsync(Ask(aw::Tone::Bad, std::move(text), {{"retry", "Try again", true}})));
+    Observe(RetryWhenAskedAsync(Ask(aw::Tone::Bad, std::move(text), {{"retry", "Try again", true}}),
+                                &LauncherViewModel::StartAsync));
 }
 
-void LauncherViewModel::Fail(std::string status, std::string detail) {
+void LauncherViewModel::Fail(std::string status, std::string detail, Flow retry) {
     Show(aw::Phase::Failed, aw::Tone::Bad, status, detail);
     Observe(RetryWhenAskedAsync(
-        Ask(aw::Tone::Bad, status + ": " + detail, {{"retry", "Try again", true}})));
+        Ask(aw::Tone::Bad, status + ": " + detail, {{"retry", "Try again", true}}), retry));
 }
 
-Task<void> LauncherViewModel::RetryWhenAskedAsync(Task<std::string> answer) {
+Task<void> LauncherViewModel::RetryWhenAskedAsync(Task<std::string> answer, Flow retry) {
     const std::string chosen = co_await answer;
     if (chosen == "retry") {
-        co_await StartAsync();
+        co_await (this->*retry)();
     }
 }
 

@@ -23,6 +23,8 @@ enum class Phase {
     Crashed,
     RollingBack,
     Repairing,
+    // Another launcher holds the folder; the flow goes on when it is done.
+    WaitingForLauncher,
 };
 
 // The phase's name as written above ("WaitingForClients").

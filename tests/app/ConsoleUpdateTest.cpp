@@ -131,6 +131,31 @@ TEST_F(ConsoleUpdateTest, AnUpdateTravelsAsPatchesAndIsReported) {
     EXPECT_TRUE(server_->RequestsFor(ObjectOf(kV2, "data/world.pak")).empty());
 }
 
+// The check names the damaged file and the way out, which works: without
+// installed.json the release installs anew, and the player's file stays.
+TEST_F(ConsoleUpdateTest, ADamagedInstalledStateIsNamedWithWhatToDo) {
+    InstallFirst();
+    FileSystem::WriteAllBytes(client_ + "/data/mine.sav", AsBytes("the player's"));
+    const std::string state = Installer::InstalledPath(client_);
+    FileSystem::WriteAllBytes(state, AsBytes("{\"schema\": 1"));
+    const test::LauncherResult check = Run({"--check"});
+    EXPECT_EQ(check.ExitCode, 1);
+    EXPECT_EQ(Events(check.Output),
+              Lines{"failed: " + state +
+                    ": not a valid InstalledState: expected a comma or } after the member at "
+                    "$.schema (line 1, byte 13); the installed state is damaged: delete this "
+                    "file and run again to install the release anew (your own files stay)"});
+
+    FileSystem::RemoveFile(state);
+    const test::LauncherResult again = Run({"--no-start"});
+    EXPECT_EQ(again.ExitCode, 0) << again.Output;
+    EXPECT_EQ(
+        Events(again.Output).back(),
+        "installed " + std::string(kV1) + " in # s: 0 added, 3 replaced, 0 removed, 0 patched");
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV1);
+    EXPECT_EQ(test::ReadText(client_ + "/data/mine.sav"), "the player's");
+}
+
 TEST_F(ConsoleUpdateTest, AnUpToDateFolderStartsTheClientAndCheckOnlySaysSo) {
     InstallFirst();
     EXPECT_EQ(Events(Run({}).Output),
@@ -249,9 +274,16 @@ TEST_F(ConsoleUpdateTest, ACrashRightAfterAnUpdateNamesTheWayBack) {
 
 TEST_F(ConsoleUpdateTest, ACrashAfterAFirstInstallHasNoWayBack) {
     Publish(1);
-    const test::LauncherResult result = Run({}, {{"AW_TEST_CLIENT_EXIT", "1"}});
-    EXPECT_EQ(result.ExitCode, 3);
-    EXPECT_EQ(Events(result.Output).back(), "the client closed after # s with code 1");
+    // A signal has no exit code: the line names the signal instead. Windows
+    // has none; there a raised SIGTERM exits with 3.
+    const std::string killed =
+        kPlatform == "win-x64" ? " with code 3" : ", killed by signal 15 (SIGTERM)";
+    const std::pair<const char*, std::string> cases[] = {{"1", " with code 1"}, {"killed", killed}};
+    for (const auto& [exit, ending] : cases) {
+        const test::LauncherResult result = Run({}, {{"AW_TEST_CLIENT_EXIT", exit}});
+        EXPECT_EQ(result.ExitCode, 3);
+        EXPECT_EQ(Events(result.Output).back(), "the client closed after # s" + ending);
+    }
 }
 
 TEST_F(ConsoleUpdateTest, ARollbackStaysOnTheOlderReleaseUntilANewerOne) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -65,6 +68,22 @@ inline void WriteInstalled(const std::string& client, const std::string& version
     }
 }
 
+// Writes the journal of a `kind` change to `to` that was cut off, whose steps
+// are all still to run.
+inline void WriteJournal(const std::string& client, const std::string& kind,
+                         const std::string& to) {
+    Journal journal;
+    journal.Schema = 1;
+    journal.Kind = kind;
+    journal.To = to;
+    journal.Source = Installer::StagingRoot(client) + "/" + to + "/files";
+    journal.Backup = Installer::BackupRoot(client) + "/" + to;
+    journal.Steps.emplace();
+    journal.State = State(to);
+    FileSystem::CreateDirectories(FileSystem::Join(client, ".aw"));
+    FileSystem::WriteAllBytes(Installer::JournalPath(client), Format::Write(journal));
+}
+
 // A watch that saw the client exit at once with `code`.
 inline LaunchWatch Exited(std::optional<std::int32_t> code,
                           std::chrono::nanoseconds ran = std::chrono::milliseconds(100)) {
@@ -73,6 +92,14 @@ inline LaunchWatch Exited(std::optional<std::int32_t> code,
     watch.ExitedEarly = true;
     watch.ExitCode = code;
     watch.Ran = ran;
+    return watch;
+}
+
+// A watch that saw a signal end the client.
+inline LaunchWatch KilledBy(std::int32_t signal,
+                            std::chrono::nanoseconds ran = std::chrono::milliseconds(100)) {
+    LaunchWatch watch = Exited(std::nullopt, ran);
+    watch.Signal = signal;
     return watch;
 }
 
@@ -100,7 +127,9 @@ public:
 // A backend whose every answer a test sets. Its operations run on the test's
 // thread and end at once, except the one named by Hold, which waits until
 // Release or until its token stops (then it is cancelled). Throwing
-// behaviours are errors of the returned tasks.
+// behaviours are errors of the returned tasks. OpenFolder, like Apply, is
+// called on a worker thread; a held "apply" blocks that thread until Release,
+// and tells the dispatcher when it has begun to wait.
 class FakeLauncherBackend final : public ILauncherBackend {
 public:
     static constexpr std::int32_t kPid = 4242;
@@ -134,13 +163,19 @@ public:
     // The outcomes of successive watches; the last one repeats.
     std::vector<LaunchWatch> Watches = {Exited(0)};
     std::optional<std::string> Notes;
+    // Thrown by OpenFolder before it takes the lock (a refusal, another
+    // launcher's lock).
     std::exception_ptr OpenError;
+    // Thrown by OpenFolder when a journal lies in the folder, which it
+    // otherwise finishes: the journal's release becomes the installed one.
+    std::exception_ptr RecoverError;
     std::int32_t Running = 0;
     std::exception_ptr RunningError;
     std::optional<std::string> SelfUpdateTo;
     // Thrown when the good-run marker is read.
     std::exception_ptr MarkerError;
-    // "check", "download", "selfupdate", "repair", "watch" or "notes".
+    // "check", "download", "selfupdate", "repair", "rollback", "watch",
+    // "notes" or "apply".
     std::string Hold;
 
     // Lets the held operation go on.
@@ -148,11 +183,18 @@ public:
         if (gate_) {
             gate_->Complete();
         }
+        const std::lock_guard lock(apply_mutex_);
+        apply_released_ = true;
+        apply_released_changed_.notify_all();
     }
+    // A held apply has begun and waits for Release.
+    bool ApplyWaiting() const { return apply_waiting_.load(); }
 
     // --- What the test reads ---
     int LocksHeld = 0;
     int LocksHeldAtStart = -1;
+    // Clients started.
+    int Starts = 0;
     std::optional<std::string> Marker;
     // The sink of the last download or repair.
     ProgressSink Progress;
@@ -174,6 +216,13 @@ public:
     std::unique_ptr<FolderHold> OpenFolder() override {
         if (OpenError) {
             std::rethrow_exception(OpenError);
+        }
+        if (const std::optional<Journal> journal = Installer::ReadJournal(Client())) {
+            if (RecoverError) {
+                std::rethrow_exception(RecoverError);
+            }
+            WriteInstalled(Client(), journal->To);
+            FileSystem::RemoveFile(Installer::JournalPath(Client()));
         }
         return std::make_unique<Hold_>(LocksHeld);
     }
@@ -198,6 +247,13 @@ public:
         return Step<void>("download", cancel, [this] { Download(); });
     }
     InstallReport Apply(const UpdatePlan& plan) override {
+        if (Hold == "apply") {
+            std::unique_lock lock(apply_mutex_);
+            apply_waiting_ = true;
+            // Wakes a test that runs the dispatcher until the apply waits.
+            dispatcher_.Post([] {});
+            apply_released_changed_.wait(lock, [this] { return apply_released_; });
+        }
         InstallReport report = ApplyWith(plan);
         Marker.reset();
         return report;
@@ -212,6 +268,7 @@ public:
     }
     std::unique_ptr<IClientRun> StartClient() override {
         LocksHeldAtStart = LocksHeld;
+        ++Starts;
         Start();
         const std::size_t index = std::min(watches_++, Watches.size() - 1);
         return std::make_unique<Run>(*this, Watches.at(index));
@@ -267,6 +324,10 @@ private:
     std::string version_ = "1.0.5";
     std::vector<std::string> args_ = {"--window"};
     std::optional<Completion<>> gate_;
+    std::mutex apply_mutex_;
+    std::condition_variable apply_released_changed_;
+    bool apply_released_ = false;
+    std::atomic<bool> apply_waiting_ = false;
     std::size_t checks_ = 0;
     std::size_t watches_ = 0;
 };

@@ -3,6 +3,8 @@
 // install to a repair, one log line at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,8 +12,11 @@
 #include "core/InstallerBackend.h"
 #include "core/LauncherViewModel.h"
 #include "core/ManualDispatcher.h"
+#include "support/ChildProcess.h"
 #include "support/FakeUpdateServer.h"
 #include "support/FileText.h"
+#include "support/ImmutableFile.h"
+#include "support/ProcessProbe.h"
 #include "support/ReleaseBuilder.h"
 #include "support/SampleRelease.h"
 #include "support/ScopedVariable.h"
@@ -111,6 +116,24 @@ protected:
     }
 
     std::string Checking() const { return "[Checking] Checking for updates · " + server_.Url(); }
+
+    // Starts the engine child on the client folder: `operation` with the
+    // given variables besides.
+    Process StartEngine(const std::string& operation,
+                        std::map<std::string, std::string> variables) const {
+        ProcessStartInfo info;
+        info.Executable = test::TestPrograms::kEngineChild;
+        info.Variables = std::move(variables);
+        info.Variables["AW_TEST_ENGINE_OPERATION"] = operation;
+        info.Variables["AW_TEST_ENGINE_FOLDER"] = client_;
+        return Process::Start(info);
+    }
+
+    // Whether the backend logged `line`.
+    bool BackendSaid(std::string_view line) {
+        const std::lock_guard lock(backend_log_mutex_);
+        return std::ranges::find(backend_log_, line) != backend_log_.end();
+    }
 
     test::TempDir temp_;
     std::string server_folder_ = temp_ / "server";
@@ -227,7 +250,7 @@ TEST_F(LauncherEndToEndTest, ADamagedInstalledStateIsShownWithItsFile) {
     Task<void> start = reopened.StartAsync();
     dispatcher_.RunUntil([&] { return start.IsDone(); });
     start.Result();
-    EXPECT_EQ(reopened.Status(), "The update failed");
+    EXPECT_EQ(reopened.Status(), "The installed state is damaged");
     EXPECT_TRUE(reopened.Detail().starts_with(state + ": not a valid InstalledState: "))
         << reopened.Detail();
     EXPECT_TRUE(reopened.CanOpenSettings());
@@ -253,6 +276,108 @@ TEST_F(LauncherEndToEndTest, AnUnsignedChannelIsRefused) {
     EXPECT_EQ(model_.Phase(), Phase::Refused);
     EXPECT_EQ(model_.VersionText(), kV1);
     EXPECT_NO_THROW(FolderLock::Take(client_));
+}
+
+// An update that a held file stopped half-way leaves the folder between two
+// releases: Play starts no client there and records no good run. Once the
+// file is free, Repair finishes the update first, and the window names the
+// release on disk; Play then starts it.
+TEST_F(LauncherEndToEndTest, NothingPlaysOnAHalfUpdatedFolder) {
+    Publish(1);
+    Run(model_.StartAsync());
+    Publish(2);
+    std::optional<test::ImmutableFile> held(std::in_place, client_ + "/data/world.pak");
+    if (!held->IsSet()) {
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
+    Run(model_.StartAsync());
+    EXPECT_EQ(model_.Status(), "The update failed");
+    ASSERT_TRUE(Installer::ReadJournal(client_)) << "the update did not stop half-way";
+
+    const std::string report = temp_ / "client-report";
+    const test::ScopedVariable reporting("AW_TEST_CLIENT_REPORT", report);
+    Run(model_.PlayAsync());
+    EXPECT_EQ(model_.Status(), "Ashfen Warden did not start");
+    EXPECT_TRUE(
+        model_.Detail().starts_with("The interrupted update to 2025.6.2.1 could not be finished: "))
+        << model_.Detail();
+    ASSERT_TRUE(model_.Prompt());
+    EXPECT_EQ(model_.Prompt()->Actions->front().Label, "Try again");
+    EXPECT_FALSE(FileSystem::EntryExists(report)) << "a client started on a half-updated folder";
+    EXPECT_FALSE(FileSystem::EntryExists(backend_.GoodRunPath()));
+    EXPECT_EQ(model_.VersionText(), kV1);
+    EXPECT_NO_THROW(FolderLock::Take(client_));
+
+    held.reset();
+    Run(model_.RepairAsync());
+    EXPECT_TRUE(BackendSaid("finishing the interrupted update to 2025.6.2.1"));
+    EXPECT_EQ(model_.Status(), "Every file matches the release");
+    EXPECT_EQ(model_.Detail(), "Release 2025.6.2.1");
+    EXPECT_EQ(model_.VersionText(), kV2);
+    EXPECT_EQ(Masked(Run(model_.PlayAsync())), Played(kV2));
+    EXPECT_EQ(test::ReadText(backend_.GoodRunPath()), kV2);
+    EXPECT_TRUE(FileSystem::EntryExists(report));
+}
+
+// An update killed after its second step: Play finishes it, then starts the
+// release that it installed.
+TEST_F(LauncherEndToEndTest, PlayFinishesAnUpdateThatWasKilled) {
+    if (kPlatform == "win-x64") {
+        GTEST_SKIP() << "the Windows build's engine child only holds the lock";
+    }
+    Publish(1);
+    Run(model_.StartAsync());
+    Publish(2);
+    Installer stager(std::make_shared<HttpSource>(*Url::Parse(server_.Url())), kPlatform,
+                     test::TestSigner::Development().Keys());
+    stager.DownloadAsync(client_, stager.CheckAsync(client_, {}), {}, {});
+    test::ChildProcess apply(StartEngine(
+        "apply", {{"AW_TEST_ENGINE_URL", server_.Url()}, {"AW_TEST_ENGINE_KILL_AT", "3"}}));
+    ASSERT_TRUE(apply->WaitForExit());
+    ASSERT_TRUE(Installer::ReadJournal(client_)) << "the update was not cut off";
+
+    std::vector<std::string> expected = {
+        "[Installing] Finishing the interrupted update · The update to 2025.6.2.1, before Ashfen "
+        "Warden starts"};
+    for (const std::string& line : Played(kV2)) {
+        expected.push_back(line);
+    }
+    EXPECT_EQ(Masked(Run(model_.PlayAsync())), expected);
+    EXPECT_EQ(model_.VersionText(), kV2);
+    EXPECT_EQ(test::ReadText(backend_.GoodRunPath()), kV2);
+    EXPECT_FALSE(FileSystem::EntryExists(client_ + "/data/intro.txt"));
+}
+
+// Another process holds the folder's lock: Play waits, starting nothing,
+// and plays once the lock is free.
+TEST_F(LauncherEndToEndTest, PlayWaitsWhileAnotherProcessHoldsTheFolder) {
+    Publish(1);
+    Run(model_.StartAsync());
+    const std::string held = temp_ / "held";
+    std::optional<test::ChildProcess> holder(
+        std::in_place, StartEngine("lock", {{"AW_TEST_ENGINE_REPORT", held}}));
+    ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::FileExists(held); }));
+    ASSERT_EQ(test::ReadText(held), "held");
+
+    Task<void> play = model_.PlayAsync();
+    dispatcher_.RunUntil(
+        [&] { return model_.Phase() == Phase::WaitingForLauncher || play.IsDone(); });
+    ASSERT_FALSE(play.IsDone()) << model_.Status();
+    EXPECT_EQ(model_.Status(), "Another launcher is changing this folder");
+    EXPECT_EQ(model_.Detail(), "Ashfen Warden starts when it has finished");
+    dispatcher_.Advance(LauncherOptions().Poll);
+    EXPECT_EQ(model_.Phase(), Phase::WaitingForLauncher);
+    EXPECT_FALSE(model_.CanPlay());
+
+    holder.reset();
+    dispatcher_.Advance(LauncherOptions().Poll);
+    std::vector<std::string> expected = {
+        "[WaitingForLauncher] Another launcher is changing this folder · Ashfen Warden starts "
+        "when it has finished"};
+    for (const std::string& line : Played(kV1)) {
+        expected.push_back(line);
+    }
+    EXPECT_EQ(Masked(Run(std::move(play))), expected);
 }
 
 }  // namespace

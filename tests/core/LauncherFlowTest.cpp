@@ -15,8 +15,10 @@
 #include "core/ManualDispatcher.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Bytes.h"
 #include "updates/base/Errors.h"
+#include "updates/install/FolderLock.h"
 #include "updates/install/InstallFolder.h"
 #include "updates/install/Installer.h"
 #include "updates/platform/FileSystem.h"
@@ -30,10 +32,41 @@ using test::FakeLauncherBackend;
 constexpr const char* kV1 = "2025.6.1.1";
 constexpr const char* kV2 = "2025.6.2.1";
 const std::string kChecking = "[Checking] Checking for updates · https://updates.test/updates/";
+const std::string kFinishingBeforeTheCheck =
+    "[Installing] Finishing the interrupted update · The update to 2025.6.2.1, before the "
+    "launcher checks for updates";
+const std::string kFinishingBeforeThePlay =
+    "[Installing] Finishing the interrupted update · The update to 2025.6.2.1, before Ashfen "
+    "Warden starts";
+const std::string kNotFinished = "The interrupted update to 2025.6.2.1 could not be finished: ";
+const std::string kInUseText = "/games/client/readme.txt is in use: another program holds it open";
+// Windows names no signal.
+const std::string kSegvName = BuildSettings::Platform == "win-x64" ? "" : " (SIGSEGV)";
+// The play of release 2, whose client exits with 0.
+const std::vector<std::string> kPlaysTwo = {
+    "[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+    "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+    "[Ready] Ashfen Warden closed · Release 2025.6.2.1"};
+const std::string kWaitingToPlay =
+    "[WaitingForLauncher] Another launcher is changing this folder · Ashfen Warden starts when "
+    "it has finished";
+const std::string kClosing =
+    "Closing once the files are in place · The launcher finishes changing the game's files "
+    "first, so that they are never left half-changed";
 // The failure's detail for the installed.json that DamageInstalled leaves.
 const std::string kDamagedState =
     "<installed.json>: not a valid InstalledState: expected a comma or } after the "
-    "member at $.schema (line 1, byte 13)";
+    "member at $.schema (line 1, byte 13). Delete this file and try again: the launcher then "
+    "installs the release anew, and your own files stay.";
+const std::string kDamaged = "The installed state is damaged";
+// What another launcher's lock gives.
+const std::exception_ptr kHeld = std::make_exception_ptr(
+    FolderHeldException("/games/client: another launcher is updating this folder"));
+// What kept a cut-off update from being finished.
+const std::exception_ptr kInUse = std::make_exception_ptr(
+    IoError("/games/client/readme.txt is in use: another program holds it open"));
+const std::exception_ptr kRefusedChange = std::make_exception_ptr(
+    AccessDeniedError("/games/client/data: this user may not change it, so nothing was changed"));
 
 // The plan from `installed` (none: a fresh install) to release 2: two files,
 // 2,500 bytes; on a fresh install from `packs` packs.
@@ -56,6 +89,15 @@ UpdatePlan Done(const std::string& client, bool up_to_date) {
     return plan;
 }
 
+// `version` installed and offered.
+UpdatePlan UpToDate(const std::string& client, const std::string& version) {
+    UpdatePlan plan;
+    plan.Installed = Installer::ReadInstalled(client);
+    plan.Channel.Version = version;
+    plan.UpToDate = true;
+    return plan;
+}
+
 // A channel that offers launcher 1.1.0 besides release 2.
 UpdatePlan WithLauncher(UpdatePlan plan) {
     LauncherRelease launcher;
@@ -63,6 +105,21 @@ UpdatePlan WithLauncher(UpdatePlan plan) {
     launcher.Platforms["linux-x64"] = FileRef{"launcher/1.1.0/linux-x64.tar.zst", "", 5000};
     plan.Channel.Launcher = launcher;
     return plan;
+}
+
+// `first`, then `then`.
+std::vector<std::string> Then(std::vector<std::string> first,
+                              const std::vector<std::string>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+// Play meets a cut-off update to release 2 that `reason` keeps from being
+// finished.
+std::vector<std::string> PlayCannotFinish(const std::string& reason) {
+    return {kFinishingBeforeThePlay,
+            "[Failed] Ashfen Warden did not start · " + kNotFinished + reason,
+            "? Ashfen Warden did not start: " + kNotFinished + reason + " [Try again]"};
 }
 
 template <class Error, class... Args>
@@ -86,6 +143,19 @@ void DamageInstalled(Given& g) {
     FileSystem::WriteAllBytes(Installer::InstalledPath(g.Client), AsBytes("{\"schema\": 1"));
 }
 
+// Release 1 installed, and another launcher holding the folder.
+void HeldOverReleaseOne(Given& g) {
+    test::WriteInstalled(g.Client, kV1);
+    g.Backend.OpenError = kHeld;
+}
+
+// Release 1 installed, and the journal of an update to release 2 that was
+// cut off before its first step.
+void CutOffOverReleaseOne(Given& g) {
+    test::WriteInstalled(g.Client, kV1);
+    test::WriteJournal(g.Client, "update", kV2);
+}
+
 struct FlowRow {
     std::string Name;
     std::function<void(Given&)> Arrange;
@@ -97,7 +167,9 @@ struct FlowRow {
     // "clients=N", "poll" (the poll interval passes), "start" (StartAsync
     // again), "play", "installed=V" (installed.json of release V is
     // written), "installed=none" (it is deleted), "installed=damaged" (it
-    // is cut short).
+    // is cut short), "journal=V" (an update to V is left cut off), "free"
+    // (another launcher lets go of the folder), "recoverable" (what kept the
+    // cut-off change from being finished is gone).
     std::vector<std::string> Steps;
     // "<client>" stands for the client folder's path, "<installed.json>" for
     // its installed.json's.
@@ -107,6 +179,10 @@ struct FlowRow {
     bool PromptOpen = false;
     // The version the window names at the end; none: not looked at.
     std::optional<std::string> VersionText{};
+    // The clients started, and the good run recorded at the end; none: not
+    // looked at.
+    std::optional<int> Starts{};
+    std::optional<std::optional<std::string>> GoodRun{};
 };
 
 }  // namespace
@@ -135,11 +211,18 @@ protected:
         if (step == "close") {
             model.Close();
         } else if (step == "release") {
+            released_ = true;
             backend_.Release();
         } else if (step.starts_with("clients=")) {
             backend_.Running = std::stoi(step.substr(8));
         } else if (step == "poll") {
             dispatcher_.Advance(LauncherOptions().Poll);
+        } else if (step == "free") {
+            backend_.OpenError = nullptr;
+        } else if (step == "recoverable") {
+            backend_.RecoverError = nullptr;
+        } else if (step.starts_with("journal=")) {
+            test::WriteJournal(client_, "update", step.substr(8));
         } else if (step == "installed=none") {
             FileSystem::RemoveFile(Installer::InstalledPath(client_));
         } else if (step == "installed=damaged") {
@@ -159,9 +242,20 @@ protected:
             ASSERT_NE(action, actions.end()) << "no answer " << step;
             action->Command.Execute();
         }
-        dispatcher_.RunUntilIdle();
+        Settle();
     }
 
+    // Runs the flows until they wait for the player or the clock, or until a
+    // held apply waits on its worker.
+    void Settle() {
+        if (backend_.Hold == "apply" && !released_) {
+            dispatcher_.RunUntil([this] { return backend_.ApplyWaiting(); });
+        } else {
+            dispatcher_.RunUntilIdle();
+        }
+    }
+
+    bool released_ = false;
     test::TempDir temp_;
     ManualDispatcher dispatcher_;
     FakeLauncherBackend backend_{dispatcher_, temp_.Path()};
@@ -186,7 +280,7 @@ TEST_P(LauncherFlowTest, ShowsWhatThePlayerSees) {
     } else if (row.Flow == "repair") {
         model.Observe(model.RepairAsync());
     }
-    dispatcher_.RunUntilIdle();
+    Settle();
     for (const std::string& step : row.Steps) {
         Step(model, step);
     }
@@ -208,7 +302,17 @@ TEST_P(LauncherFlowTest, ShowsWhatThePlayerSees) {
     if (row.VersionText) {
         EXPECT_EQ(model.VersionText(), *row.VersionText);
     }
+    if (row.Starts) {
+        EXPECT_EQ(backend_.Starts, *row.Starts);
+    }
+    if (row.GoodRun) {
+        EXPECT_EQ(backend_.Marker, *row.GoodRun);
+    }
+    if (backend_.Starts > 0) {
+        EXPECT_EQ(backend_.LocksHeldAtStart, 0) << "a client started under the folder lock";
+    }
     EXPECT_FALSE(model.Busy());
+    EXPECT_FALSE(model.ChangingFolder());
     EXPECT_EQ(backend_.LocksHeld, 0);
     // Let every question and wait end before the model goes.
     model.Close();
@@ -299,21 +403,97 @@ const FlowRow kStartRows[] = {
      Phase::Failed,
      Tone::Bad,
      true},
-    {"AFolderThatAnotherLauncherHolds",
+    // The other launcher updates the folder meanwhile; the window then
+    // shows what it installed.
+    {"AFolderThatAnotherLauncherHoldsIsWaitedFor",
      [](Given& g) {
          test::WriteInstalled(g.Client, kV1);
-         g.Backend.OpenError = std::make_exception_ptr(
-             UpdateRefusedException("/games/client: another launcher is updating this folder"));
+         g.Backend.OpenError = kHeld;
+         g.Backend.Checks = {[c = g.Client] { return UpToDate(c, kV2); }};
+     },
+     "start",
+     {"poll", "installed=2025.6.2.1", "free", "poll"},
+     {kChecking,
+      "[WaitingForLauncher] Another launcher is changing this folder · The launcher checks for "
+      "updates when it has finished",
+      kChecking, "[Ready] Up to date · Release 2025.6.2.1"},
+     Phase::Ready,
+     Tone::Ok,
+     false,
+     kV2},
+    {"ClosingWhileAnotherLauncherHoldsTheFolder",
+     HeldOverReleaseOne,
+     "start",
+     {"close"},
+     {kChecking,
+      "[WaitingForLauncher] Another launcher is changing this folder · The launcher checks for "
+      "updates when it has finished"},
+     Phase::WaitingForLauncher,
+     Tone::Warn},
+    // A launcher killed during its update left the journal.
+    {"TheStartFinishesACutOffUpdateFirst",
+     [](Given& g) {
+         CutOffOverReleaseOne(g);
+         g.Backend.Checks = {[c = g.Client] { return UpToDate(c, kV2); }};
      },
      "start",
      {},
-     {kChecking, "[Refused] Update refused · 2025.6.1.1 still starts",
-      "? The update was refused: /games/client: another launcher is updating this folder. "
-      "Nothing was downloaded and nothing on this PC changed. Play starts 2025.6.1.1. "
+     {kChecking, kFinishingBeforeTheCheck, kChecking, "[Ready] Up to date · Release 2025.6.2.1"},
+     Phase::Ready,
+     Tone::Ok,
+     false,
+     kV2},
+    {"ACutOffUpdateThatCannotBeFinishedFails",
+     [](Given& g) {
+         CutOffOverReleaseOne(g);
+         g.Backend.RecoverError = kInUse;
+     },
+     "start",
+     {},
+     {kChecking, kFinishingBeforeTheCheck,
+      "[Failed] The update failed · " + kNotFinished + kInUseText,
+      "? The update failed: " + kNotFinished + kInUseText + " [Try again]"},
+     Phase::Failed,
+     Tone::Bad,
+     true,
+     kV1},
+    // The download is in staging when the apply refuses a link made since
+    // the check.
+    {"ARefusalAfterTheDownloadSaysWhatWasKept",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Update(c); }};
+         g.Backend.ApplyWith = [](const UpdatePlan&) -> InstallReport {
+             throw UpdateRefusedException("/games/client/data is a link that no release made");
+         };
+     },
+     "start",
+     {},
+     {kChecking, "[Downloading] Downloading 2025.6.2.1 · 2 files, 2.5 KB",
+      "[Installing] Installing · 2 files", "[Refused] Update refused · 2025.6.1.1 still starts",
+      "? The update was refused: /games/client/data is a link that no release made. What was "
+      "downloaded is kept for the next try; no file of the game changed. Play starts 2025.6.1.1. "
       "[Try again]"},
      Phase::Refused,
      Tone::Bad,
      true},
+    // The player closes the window while the files move: the install runs
+    // to its end with the window open, saying so.
+    {"ClosingDuringTheInstallFinishesItFirst",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return Update(c); }};
+         g.Backend.Hold = "apply";
+     },
+     "start",
+     {"close", "release"},
+     {kChecking, "[Downloading] Downloading 2025.6.2.1 · 2 files, 2.5 KB",
+      "[Installing] Installing · 2 files", "[Installing] " + kClosing,
+      "[Ready] Updated to 2025.6.2.1 · 1 added, 1 replaced, 0 removed, 1 patched"},
+     Phase::Ready,
+     Tone::Ok,
+     false,
+     kV2},
     {"OfflineWithAReleaseAsksNothing",
      [](Given& g) {
          test::WriteInstalled(g.Client, kV1);
@@ -359,8 +539,8 @@ const FlowRow kStartRows[] = {
      DamageInstalled,
      "start",
      {},
-     {kChecking, "[Failed] The update failed · " + kDamagedState,
-      "? The update failed: " + kDamagedState + " [Try again]"},
+     {kChecking, "[Failed] " + kDamaged + " · " + kDamagedState,
+      "? " + kDamaged + ": " + kDamagedState + " [Try again]"},
      Phase::Failed,
      Tone::Bad,
      true},
@@ -371,11 +551,40 @@ const FlowRow kStartRows[] = {
      },
      "start",
      {"installed=2025.6.1.1", "retry"},
-     {kChecking, "[Failed] The update failed · " + kDamagedState,
-      "? The update failed: " + kDamagedState + " [Try again]", "> retry", kChecking,
+     {kChecking, "[Failed] " + kDamaged + " · " + kDamagedState,
+      "? " + kDamaged + ": " + kDamagedState + " [Try again]", "> retry", kChecking,
       "[Ready] Up to date · Release 2025.6.1.1"},
      Phase::Ready,
      Tone::Ok},
+    // The window opened on a whole state; the damage came later, and is
+    // named as the installed state's, not as a download's.
+    {"AStateDamagedAfterTheWindowOpenedIsNamed",
+     [](Given& g) { test::WriteInstalled(g.Client, kV1); },
+     "none",
+     {"installed=damaged", "start"},
+     {kChecking, "[Failed] " + kDamaged + " · " + kDamagedState,
+      "? " + kDamaged + ": " + kDamagedState + " [Try again]"},
+     Phase::Failed,
+     Tone::Bad,
+     true,
+     "not installed"},
+    // Play found nothing installed; the player puts installed.json back.
+    {"TryAgainShowsWhatIsOnDisk",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {Throws<HttpRequestError>("could not connect to updates.test")};
+     },
+     "none",
+     {"installed=none", "play", "installed=2025.6.1.1", "retry"},
+     {"[Failed] Ashfen Warden did not start · <client>: nothing is installed",
+      "? Ashfen Warden did not start: <client>: nothing is installed [Try again]", "> retry",
+      kChecking,
+      "[Offline] Could not reach the update server · Playing 2025.6.1.1; the launcher checks "
+      "again at the next start (could not connect to updates.test)"},
+     Phase::Offline,
+     Tone::Warn,
+     false,
+     kV1},
     {"AnAnswerAfterCloseIsNotLogged",
      RefusedOverReleaseOne,
      "start",
@@ -702,8 +911,8 @@ const FlowRow kPlayRows[] = {
      [](Given& g) { test::WriteInstalled(g.Client, kV1); },
      "none",
      {"installed=damaged", "play"},
-     {"[Failed] Ashfen Warden did not start · " + kDamagedState,
-      "? Ashfen Warden did not start: " + kDamagedState + " [Try again]"},
+     {"[Failed] " + kDamaged + " · " + kDamagedState,
+      "? " + kDamaged + ": " + kDamagedState + " [Try again]"},
      Phase::Failed,
      Tone::Bad,
      true,
@@ -724,6 +933,152 @@ const FlowRow kPlayRows[] = {
      Tone::Ok,
      false,
      kV2},
+    // A launcher killed during its update left the journal: Play finishes
+    // it, then starts the release it installed, whose run counts.
+    {"PlayFinishesACutOffUpdateFirst",
+     CutOffOverReleaseOne,
+     "play",
+     {},
+     Then({kFinishingBeforeThePlay}, kPlaysTwo),
+     Phase::Ready,
+     Tone::Ok,
+     false,
+     kV2,
+     1,
+     kV2},
+    // An update stopped half-way by a file that another program held, or
+    // by a change that the system refused: nothing starts on the mixed
+    // folder, and nothing counts as a good run.
+    {"PlayAfterAnUpdateStoppedByAHeldFile",
+     [](Given& g) {
+         CutOffOverReleaseOne(g);
+         g.Backend.RecoverError = kInUse;
+     },
+     "play",
+     {},
+     PlayCannotFinish(kInUseText),
+     Phase::Failed,
+     Tone::Bad,
+     true,
+     kV1,
+     0,
+     std::nullopt},
+    {"PlayAfterAnUpdateStoppedByARefusedChange",
+     [](Given& g) {
+         CutOffOverReleaseOne(g);
+         g.Backend.RecoverError = kRefusedChange;
+     },
+     "play",
+     {},
+     PlayCannotFinish("/games/client/data: this user may not change it, so nothing was changed"),
+     Phase::Failed,
+     Tone::Bad,
+     true,
+     kV1,
+     0,
+     std::nullopt},
+    // The other program lets go of the file; "Try again" finishes the
+    // update and plays.
+    {"TryAgainFinishesTheUpdateAndPlays",
+     [](Given& g) {
+         CutOffOverReleaseOne(g);
+         g.Backend.RecoverError = kInUse;
+     },
+     "play",
+     {"recoverable", "retry"},
+     Then(Then(PlayCannotFinish(kInUseText), {"> retry", kFinishingBeforeThePlay}), kPlaysTwo),
+     Phase::Ready,
+     Tone::Ok,
+     false,
+     kV2,
+     1,
+     kV2},
+    // A console launcher updates the folder while the window is open: Play
+    // waits for it, then starts what it installed.
+    {"PlayWaitsForAnotherLauncher",
+     HeldOverReleaseOne,
+     "play",
+     {"poll", "installed=2025.6.2.1", "free", "poll"},
+     Then({kWaitingToPlay}, kPlaysTwo),
+     Phase::Ready,
+     Tone::Ok,
+     false,
+     kV2,
+     1},
+    // That launcher was killed half-way: its journal is finished first.
+    {"PlayFinishesWhatAnotherLauncherLeftCutOff",
+     HeldOverReleaseOne,
+     "play",
+     {"journal=2025.6.2.1", "free", "poll"},
+     Then({kWaitingToPlay, kFinishingBeforeThePlay}, kPlaysTwo),
+     Phase::Ready,
+     Tone::Ok,
+     false,
+     kV2,
+     1},
+    {"ClosingWhilePlayWaitsStartsNothing",
+     HeldOverReleaseOne,
+     "play",
+     {"close", "free", "poll"},
+     {kWaitingToPlay},
+     Phase::WaitingForLauncher,
+     Tone::Warn,
+     false,
+     kV1,
+     0},
+    // The player closes the window during the rollback that a crash
+    // offered: the rollback ends with the window open, and nothing plays.
+    {"ClosingDuringTheCrashsRollbackStartsNothing",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Watches = {Crash(400ms, 3), test::Exited(0)};
+         g.Backend.Hold = "rollback";
+     },
+     "play",
+     {"rollback", "close", "release"},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+      "[Crashed] Ashfen Warden closed unexpectedly · Right after the update to 2025.6.2.1",
+      "? Ashfen Warden closed 1 second after starting, right after updating to 2025.6.2.1. The "
+      "previous release is still on this PC. [Roll back to 2025.6.1.1 / Start again]",
+      "> rollback", "[RollingBack] Rolling back · To 2025.6.1.1, from the backup on this PC",
+      "[RollingBack] " + kClosing,
+      "[Ready] Back on 2025.6.1.1 · 2025.6.2.1 is skipped on this PC until a newer release"},
+     Phase::Ready,
+     Tone::Ok,
+     false,
+     kV1,
+     1},
+    // Another launcher began to change the folder while the client ran.
+    {"NoGoodRunForAFolderBetweenTwoReleases",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Hold = "watch";
+     },
+     "play",
+     {"journal=2025.6.3.1", "release"},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+      "[Ready] Ashfen Warden closed · Release 2025.6.2.1"},
+     Phase::Ready,
+     Tone::Ok,
+     false,
+     kV2,
+     1,
+     std::nullopt},
+    {"ACrashByASignalNamesIt",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV2);
+         g.Backend.Watches = {test::KilledBy(11, 3s)};
+     },
+     "play",
+     {},
+     {"[Launching] Starting Ashfen Warden · client/ashfenwarden (2025.6.2.1)",
+      "[Running] Ashfen Warden 2025.6.2.1 is running · Process 4242; watching its first 60 s",
+      "[Crashed] Ashfen Warden closed unexpectedly · After 3 s, killed by signal 11" + kSegvName +
+          ". Repair files checks every file."},
+     Phase::Crashed,
+     Tone::Bad},
     {"AFailedRollbackDoesNotPlay",
      [](Given& g) {
          test::WriteInstalled(g.Client, kV2);
@@ -788,6 +1143,24 @@ const FlowRow kRepairRows[] = {
       "> dismissed"},
      Phase::Ready,
      Tone::Ok},
+    // The repair first finished an update that was cut off: the window
+    // shows the release that is now on disk.
+    {"ARepairThatFinishedACutOffUpdateShowsItsRelease",
+     [](Given& g) {
+         UpdatedToTwo(g);
+         g.Backend.Repair = [c = g.Client] {
+             test::WriteInstalled(c, "2025.6.3.1", kV2);
+             return std::vector<std::string>();
+         };
+     },
+     "repair",
+     {},
+     {kCheckingFiles, kStopQuestion, "[Ready] Every file matches the release · Release 2025.6.3.1",
+      "> dismissed"},
+     Phase::Ready,
+     Tone::Ok,
+     false,
+     "2025.6.3.1"},
     {"StopEndsTheRepair",
      [](Given& g) {
          UpdatedToTwo(g);
@@ -798,16 +1171,19 @@ const FlowRow kRepairRows[] = {
      {kCheckingFiles, kStopQuestion, "> stop", "[Ready] Repair stopped · No file was changed"},
      Phase::Ready,
      Tone::Warn},
-    {"ClosingDuringARepairShowsNothing",
+    // A repair may be moving files when the window closes: the window says
+    // that it closes once the repair has ended, and the repair, stopped,
+    // shows nothing more.
+    {"ClosingDuringARepairWaitsForItsEnd",
      [](Given& g) {
          UpdatedToTwo(g);
          g.Backend.Hold = "repair";
      },
      "repair",
      {"close"},
-     {kCheckingFiles, kStopQuestion},
+     {kCheckingFiles, kStopQuestion, "[Repairing] " + kClosing},
      Phase::Repairing,
-     Tone::Normal},
+     Tone::Warn},
     {"AnUnexpectedErrorIsLoggedAndShown",
      [](Given& g) {
          UpdatedToTwo(g);

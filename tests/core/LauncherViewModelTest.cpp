@@ -364,7 +364,7 @@ TEST_F(LauncherViewModelTest, SavingAFolderWithADamagedInstalledStateShowsWhy) {
     model_.SaveSettingsCommand().Execute();
     dispatcher_.RunUntilIdle();
     EXPECT_EQ(model_.VersionText(), "not installed");
-    EXPECT_EQ(model_.Status(), "The update failed");
+    EXPECT_EQ(model_.Status(), "The installed state is damaged");
     EXPECT_TRUE(model_.Detail().starts_with(state + ": not a valid ")) << model_.Detail();
     EXPECT_FALSE(model_.CanRepair());
     EXPECT_TRUE(model_.CanOpenSettings());

@@ -33,6 +33,7 @@ inline constexpr Bound ShowSettings{"ShowSettings", &Model::ShowSettings};
 inline constexpr Bound CanPlay{"CanPlay", &Model::CanPlay};
 inline constexpr Bound CanRepair{"CanRepair", &Model::CanRepair};
 inline constexpr Bound CanOpenSettings{"CanOpenSettings", &Model::CanOpenSettings};
+inline constexpr Bound ChangingFolder{"ChangingFolder", &Model::ChangingFolder};
 // Never notified: shown once.
 inline constexpr Bound LauncherVersionText{"LauncherVersionText", &Model::LauncherVersionText};
 // Commands never change; a click runs the one the getter gives.

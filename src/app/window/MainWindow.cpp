@@ -60,6 +60,15 @@ MainWindow::MainWindow(LauncherViewModel& model)
         QCoreApplication::postEvent(this, new QEvent(kTickEvent), Qt::LowEventPriority);
     });
     timer_.start();
+
+    // A window closed while the game's files change stays until they are in
+    // place (closeEvent), and then closes.
+    binder_.Bind(BoundMembers::ChangingFolder, [this](bool changing) {
+        if (closed_ && !changing) {
+            QMetaObject::invokeMethod(
+                this, [this] { close(); }, Qt::QueuedConnection);
+        }
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -186,14 +195,23 @@ void MainWindow::Opened() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    event->accept();
-    if (closed_) {
+    if (!closed_) {
+        closed_ = true;
+        model_.Close();
+    }
+    // A process that ended now would leave the game between two releases,
+    // and a hidden one would work on where nobody sees it: the window stays,
+    // saying that it closes once the change is done.
+    if (model_.ChangingFolder()) {
+        event->ignore();
         return;
     }
-    closed_ = true;
-    timer_.stop();
-    model_.Close();
-    emit Closed();
+    event->accept();
+    if (!gone_) {
+        gone_ = true;
+        timer_.stop();
+        emit Closed();
+    }
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

@@ -22,8 +22,9 @@ namespace aw {
 // comes from a bound view-model member. Beyond its layout it runs a 200 ms
 // timer that calls Tick at low priority, opens wholly on its screen (smaller
 // than its size where the screen is), starts StartAsync when it opens, calls
-// Close when it closes, and lets the player pick the install folder. Its look
-// comes from the Stone sheet.
+// Close when the player closes it (and stays open, saying so, until a change
+// of the game's files is done), and lets the player pick the install folder.
+// Its look comes from the Stone sheet.
 class MainWindow final : public QWidget {
     Q_OBJECT
 
@@ -45,7 +46,8 @@ public:
     void SetFolderPicker(FolderPicker picker) { picker_ = std::move(picker); }
 
 signals:
-    // The window has closed and its view model is closed.
+    // The window has closed and its view model is closed; no change of the
+    // game's files runs any more.
     void Closed();
 
 protected:
@@ -91,7 +93,10 @@ private:
     QPushButton* browse_ = nullptr;
     bool placed_ = false;
     bool opened_ = false;
+    // The player closed the window: the view model is closed.
     bool closed_ = false;
+    // The window has closed (Closed was emitted).
+    bool gone_ = false;
 };
 
 }  // namespace aw

@@ -7,6 +7,14 @@
 
 namespace aw {
 
+// The refusal of a folder whose lock another launcher (or another holder in
+// this process) has: a refusal like any other to whoever only reports it,
+// and a wait to whoever can come back when the holder is done.
+class FolderHeldException : public UpdateRefusedException {
+public:
+    using UpdateRefusedException::UpdateRefusedException;
+};
+
 // The held lock on one client folder: the open file "lock" in the folder's
 // ".aw", which nobody else may open while it is held (another launcher, or a
 // second Take in this process). The lock is the open handle, not the file:
@@ -16,7 +24,7 @@ class FolderLock {
 public:
     // Creates the folder and its ".aw" when missing, and the "lock" file in
     // it, and takes the lock. Throws OwnFolders::Refuse's refusal of a link
-    // or mount point in ".aw" before anything is made; UpdateRefusedException
+    // or mount point in ".aw" before anything is made; FolderHeldException
     // "<folder>: another launcher is updating this folder" when someone holds
     // it; a refusal naming the other user who owns the lock file or its
     // folders; IoError "<path> is a file, not a folder; choose a folder for

@@ -31,7 +31,7 @@ FolderLock FolderLock::Take(const std::string& folder) {
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
         if (errno == EWOULDBLOCK) {
-            throw UpdateRefusedException(folder + ": another launcher is updating this folder");
+            throw FolderHeldException(folder + ": another launcher is updating this folder");
         }
         ThrowErrno(errno, path);
     }

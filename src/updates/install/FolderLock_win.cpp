@@ -17,7 +17,7 @@ FolderLock FolderLock::Take(const std::string& folder) {
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-            throw UpdateRefusedException(folder + ": another launcher is updating this folder");
+            throw FolderHeldException(folder + ": another launcher is updating this folder");
         }
         try {
             WindowsError::ThrowForPath(error, wide, path);

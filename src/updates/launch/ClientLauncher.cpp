@@ -61,7 +61,7 @@ LaunchWatch WatchAsync(Process& process, std::chrono::nanoseconds window,
     const bool exited = process.WaitForExit(watch.Token());
     const auto ran = std::chrono::steady_clock::now() - started;
     if (exited) {
-        return LaunchWatch{process.Pid(), true, process.ExitCode(), ran};
+        return LaunchWatch{process.Pid(), true, process.ExitCode(), ran, process.Signal()};
     }
     ThrowIfCancelled(cancel);
     return LaunchWatch{process.Pid(), false, std::nullopt, ran};

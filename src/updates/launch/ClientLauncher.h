@@ -32,11 +32,11 @@ std::string TokenPath(std::string_view folder);
 Process Start(const std::string& folder, std::string_view platform);
 
 // Watches `process` for at most `window`. Ended within it (or before the
-// watch): ExitedEarly true with its exit code. Still running when the window
-// passes: ExitedEarly false, no exit code, and the process keeps running.
-// Blocks the calling thread. Throws OperationCancelledError when `cancel`
-// stops first (also when the window ran out at the same moment), and
-// IoError when the wait itself fails.
+// watch): ExitedEarly true with its exit code, or the signal that ended it.
+// Still running when the window passes: ExitedEarly false, no exit code, and
+// the process keeps running. Blocks the calling thread. Throws
+// OperationCancelledError when `cancel` stops first (also when the window ran
+// out at the same moment), and IoError when the wait itself fails.
 LaunchWatch WatchAsync(Process& process, std::chrono::nanoseconds window,
                        const std::stop_token& cancel);
 

@@ -2,6 +2,7 @@
 
 #include "updates/base/Decimal.h"
 #include "updates/base/RecordText.h"
+#include "updates/platform/Process.h"
 
 namespace aw {
 
@@ -49,6 +50,15 @@ std::string ToString(const LaunchWatch& watch) {
         .Add("Ran", TimeSpanText(watch.Ran))
         .AddBoolean("Crashed", watch.Crashed())
         .Take();
+}
+
+std::string KilledBy(std::int32_t signal) {
+    std::string text = "killed by signal " + Decimal(signal);
+    const std::string name = Process::SignalName(signal);
+    if (!name.empty()) {
+        text += " (" + name + ")";
+    }
+    return text;
 }
 
 }  // namespace aw

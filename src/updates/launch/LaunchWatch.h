@@ -17,6 +17,9 @@ struct LaunchWatch {
     std::optional<std::int32_t> ExitCode;
     // From the start of the watch to its end.
     std::chrono::nanoseconds Ran{0};
+    // The signal that ended the client within the window (POSIX); none when
+    // it exited by itself or still ran.
+    std::optional<std::int32_t> Signal{};
 
     // Ended within the window with an exit code other than 0, or with none.
     bool Crashed() const noexcept { return ExitedEarly && ExitCode != 0; }
@@ -29,5 +32,9 @@ struct LaunchWatch {
 // [-][d.]hh:mm:ss[.fffffff] in 100-nanosecond units, the fraction only when
 // it is not zero.
 std::string ToString(const LaunchWatch& watch);
+
+// "killed by signal 11 (SIGSEGV)"; without the name in brackets for a number
+// that this system has no name for.
+std::string KilledBy(std::int32_t signal);
 
 }  // namespace aw

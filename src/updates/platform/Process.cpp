@@ -56,6 +56,13 @@ std::optional<std::int32_t> Process::ExitCode() const {
     return exit_code_;
 }
 
+std::optional<std::int32_t> Process::Signal() const {
+    if (!exited_) {
+        throw InvalidOperationError(executable_ + ": the process has not exited");
+    }
+    return signal_;
+}
+
 void Process::ReadOutput() {
     std::array<char, 65536> buffer;
     for (const bool error_stream : {false, true}) {

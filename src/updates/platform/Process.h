@@ -84,6 +84,13 @@ public:
     // The exit code once WaitForExit has returned true; none when the child
     // was ended by a signal. Throws InvalidOperationError before that.
     std::optional<std::int32_t> ExitCode() const;
+    // The number of the signal that ended the child once WaitForExit has
+    // returned true; none when it exited by itself, and always on Windows,
+    // which has no signals. Throws InvalidOperationError before that.
+    std::optional<std::int32_t> Signal() const;
+    // The signal's name ("SIGSEGV"), or "" when this system names no such
+    // signal (every number on Windows). Throws nothing but std::bad_alloc.
+    static std::string SignalName(std::int32_t signal);
 
     // Kills the child and, when it leads a process group of its own, every
     // process still in that group (also after the child itself has ended).
@@ -123,6 +130,7 @@ private:
     std::size_t capture_limit_ = 0;
     bool exited_ = false;
     std::optional<std::int32_t> exit_code_;
+    std::optional<std::int32_t> signal_;
     std::unique_ptr<State> state_;
 };
 

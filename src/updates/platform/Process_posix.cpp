@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -300,7 +301,14 @@ void Process::Reap() {
     exited_ = true;
     if (info.si_code == CLD_EXITED) {
         exit_code_ = info.si_status;
+    } else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
+        signal_ = info.si_status;
     }
+}
+
+std::string Process::SignalName(std::int32_t signal) {
+    const char* abbreviation = ::sigabbrev_np(signal);
+    return abbreviation != nullptr ? "SIG" + std::string(abbreviation) : std::string();
 }
 
 void Process::KillTree() {

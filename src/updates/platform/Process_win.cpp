@@ -304,6 +304,10 @@ void Process::Reap() {
     exit_code_ = static_cast<std::int32_t>(code);
 }
 
+std::string Process::SignalName(std::int32_t) {
+    return {};
+}
+
 void Process::KillTree() {
     const bool ended = ::WaitForSingleObject(state_->process.Get(), 0) == WAIT_OBJECT_0;
     const BOOL killed = state_->job ? ::TerminateJobObject(state_->job.Get(), 1)

@@ -224,8 +224,7 @@ TEST_F(WindowTest, AQuestionShowsItsTextToneAndAnswers) {
     EXPECT_TRUE(box.isVisible());
     EXPECT_TRUE(HasClass(box, "alert"));
     EXPECT_TRUE(HasClass(box, "bad"));
-    EXPECT_EQ(Get<WrappedText>("questionText").text(),
-              "Ashfen Warden closed unexpectedly.");
+    EXPECT_EQ(Get<WrappedText>("questionText").text(), "Ashfen Warden closed unexpectedly.");
     QPushButton& rollback = Get<QPushButton>("answer-rollback");
     QPushButton& retry = Get<QPushButton>("answer-retry");
     EXPECT_EQ(rollback.text(), "Roll back");
@@ -332,6 +331,41 @@ TEST_F(WindowTest, ClosingTheWindowClosesTheViewModel) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(answer.Result(), "window-closed");
     EXPECT_FALSE(Get<QTimer>("tick").isActive());
+}
+
+// Closed while the game's files move, the window stays and says that it
+// closes once they are in place; then it closes, and nothing starts the
+// game.
+TEST_F(WindowTest, ClosingWhileTheFilesChangeClosesOnceTheyAreInPlace) {
+    backend_.Checks = {[this] { return Update(); }};
+    backend_.Hold = "apply";
+    bool closed = false;
+    QObject::connect(&window_, &MainWindow::Closed, [&closed] { closed = true; });
+    window_.show();
+    // The held apply blocks its worker: only what is queued runs meanwhile.
+    ASSERT_TRUE(WaitFor([this] {
+        dispatcher_.RunQueued();
+        return backend_.ApplyWaiting();
+    }));
+    EXPECT_EQ(model_.Status(), "Installing");
+
+    window_.close();
+    Settle();
+    EXPECT_TRUE(window_.isVisible());
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(Get<QLabel>("status").text(), "Closing once the files are in place");
+    EXPECT_FALSE(Get<QPushButton>("Play").isEnabled());
+    Shot(window_, "window-closing-once-the-files-are-in-place");
+
+    backend_.Release();
+    ASSERT_TRUE(WaitFor([this, &closed] {
+        dispatcher_.RunQueued();
+        return closed;
+    }));
+    dispatcher_.RunUntilIdle();
+    EXPECT_FALSE(window_.isVisible());
+    EXPECT_EQ(Installer::ReadInstalled(client_)->Version, kV2);
+    EXPECT_EQ(backend_.Starts, 0);
 }
 
 }  // namespace

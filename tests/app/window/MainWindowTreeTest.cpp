@@ -186,11 +186,9 @@ void ExpectEveryTextInside(const QWidget& window) {
 // card, and so do release notes with a long address.
 TEST_F(WindowTest, ALongUnbrokenErrorBreaksInsideTheCard) {
     const std::string digest = "0b2f9907efba5028d3c1a5b4e6f7081923a4b5c6d7e8f90123456789abcdef01";
-    backend_.Checks = {[this] {
-        UpdatePlan plan = Update();
-        plan.Installed.reset();
-        return plan;
-    }};
+    // A fresh install: with nothing installed, an unreachable server asks.
+    FileSystem::RemoveFile(Installer::InstalledPath(client_));
+    backend_.Checks = {[this] { return Update(); }};
     backend_.Download = [&digest] {
         throw HttpRequestError("GET packs/" + digest +
                                ": Failed to connect to updates.ashfenwarden.example port 443 "

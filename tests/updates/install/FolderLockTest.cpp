@@ -20,9 +20,8 @@ namespace {
 class FolderLockTest : public ::testing::Test {
 protected:
     void ExpectRefused() const {
-        ExpectThrows<UpdateRefusedException>(
-            [&] { FolderLock::Take(client_); },
-            client_ + ": another launcher is updating this folder");
+        ExpectThrows<FolderHeldException>([&] { FolderLock::Take(client_); },
+                                          client_ + ": another launcher is updating this folder");
     }
 
     // The engine child taking the lock of the client folder.

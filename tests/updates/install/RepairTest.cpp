@@ -200,8 +200,8 @@ TEST_F(RepairTest, AFailedFetchChangesNothingAndTheNextRepairStartsOver) {
 TEST_F(RepairTest, RefusalsComeBeforeAnyChange) {
     {
         const FolderLock held = FolderLock::Take(client_);
-        ExpectThrows<UpdateRefusedException>(
-            [&] { Repair(); }, client_ + ": another launcher is updating this folder");
+        ExpectThrows<FolderHeldException>([&] { Repair(); },
+                                          client_ + ": another launcher is updating this folder");
     }
     FileSystem::RemoveFile(Installer::InstalledPath(client_));
     ExpectThrows<InvalidOperationError>([&] { Repair(); }, client_ + ": nothing is installed");

@@ -271,9 +271,8 @@ TEST_F(RollbackTest, RefusalsChangeNothing) {
         client_ + ": no backup of the release before " + std::string(kV1));
     {
         const FolderLock held = FolderLock::Take(client_);
-        ExpectThrows<UpdateRefusedException>(
-            [&] { installer_->Rollback(client_); },
-            client_ + ": another launcher is updating this folder");
+        ExpectThrows<FolderHeldException>([&] { installer_->Rollback(client_); },
+                                          client_ + ": another launcher is updating this folder");
     }
     FileSystem::CreateDirectories(client_ + "/.git");
     ExpectThrows<UpdateRefusedException>(

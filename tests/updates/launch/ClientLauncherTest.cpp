@@ -132,12 +132,16 @@ TEST_F(ClientLauncherTest, ExitWithinTheWindowIsAnEarlyExitThatCrashedUnlessItsC
         const char* exit;
         std::optional<std::int32_t> code;
         bool crashed;
+        std::optional<std::int32_t> signal = std::nullopt;
     };
     // A signal ends the killed one on POSIX, with no exit code; Windows' C
     // runtime ends a raised SIGTERM with the code 3.
+    const bool windows = BuildSettings::Platform == "win-x64";
     const std::optional<std::int32_t> killed =
-        BuildSettings::Platform == "win-x64" ? std::optional<std::int32_t>(3) : std::nullopt;
-    const Case cases[] = {{"0", 0, false}, {"1", 1, true}, {"killed", killed, true}};
+        windows ? std::optional<std::int32_t>(3) : std::nullopt;
+    const std::optional<std::int32_t> sigterm =
+        windows ? std::nullopt : std::optional<std::int32_t>(15);
+    const Case cases[] = {{"0", 0, false}, {"1", 1, true}, {"killed", killed, true, sigterm}};
     for (const Case& one : cases) {
         const ScopedVariable exit_code("AW_TEST_CLIENT_EXIT", one.exit);
         ChildProcess client = Start();
@@ -146,6 +150,7 @@ TEST_F(ClientLauncherTest, ExitWithinTheWindowIsAnEarlyExitThatCrashedUnlessItsC
         EXPECT_TRUE(watch.ExitedEarly) << one.exit;
         EXPECT_EQ(watch.ExitCode, one.code) << one.exit;
         EXPECT_EQ(watch.Crashed(), one.crashed) << one.exit;
+        EXPECT_EQ(watch.Signal, one.signal) << one.exit;
         EXPECT_LT(watch.Ran, 60s);
     }
 }

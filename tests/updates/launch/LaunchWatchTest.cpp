@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "updates/base/BuildSettings.h"
+
 namespace aw {
 namespace {
 
@@ -36,6 +41,17 @@ TEST(LaunchWatchTest, TextNamesEveryMember) {
     EXPECT_EQ(ToString(LaunchWatch{7, false, std::nullopt, 60s}),
               "LaunchWatch { Pid = 7, ExitedEarly = False, ExitCode = , Ran = 00:01:00, "
               "Crashed = False }");
+}
+
+TEST(LaunchWatchTest, KilledByNamesTheSignalWhereTheSystemHasANameForIt) {
+    // Windows has no signals, so no name for any number.
+    const bool named = BuildSettings::Platform != "win-x64";
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {11, " (SIGSEGV)"}, {6, " (SIGABRT)"}, {9, " (SIGKILL)"}, {15, " (SIGTERM)"}, {1000, ""}};
+    for (const auto& [signal, name] : cases) {
+        EXPECT_EQ(KilledBy(signal), "killed by signal " + std::to_string(signal) +
+                                        (named ? std::string(name) : std::string()));
+    }
 }
 
 TEST(LaunchWatchTest, RanIsWrittenInTheConstantTimeSpanForm) {

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -77,6 +78,39 @@ QImage XDisplay::Grab() const {
     // Blue, green, red and a spare byte: Qt's RGB32 on a little-endian machine.
     return QImage(xcb_get_image_data(image.get()), width, height, width * 4, QImage::Format_RGB32)
         .copy();
+}
+
+std::uint32_t XDisplay::Atom(const char* name) const {
+    const auto reply = Own(xcb_intern_atom_reply(
+        connection_,
+        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr));
+    return reply ? reply->atom : static_cast<std::uint32_t>(XCB_ATOM_NONE);
+}
+
+bool XDisplay::WindowManagerRuns() const {
+    const auto reply = Own(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, screen_->root, Atom("_NET_SUPPORTING_WM_CHECK"),
+                         XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    return reply && xcb_get_property_value_length(reply.get()) > 0;
+}
+
+void XDisplay::RequestClose(std::uint32_t window) const {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = Atom("_NET_CLOSE_WINDOW");
+    // No time stamp; source 2: a direct action of the player's, as from a
+    // taskbar.
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2;
+    xcb_send_event(connection_, 0, screen_->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
 }
 
 }  // namespace aw::test::window

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,18 @@ public:
     // The whole screen as it shows now.
     QImage Grab() const;
 
+    // Whether a window manager manages the screen (it has announced itself
+    // on the root window, as the window-manager hints ask).
+    bool WindowManagerRuns() const;
+
+    // Asks the window manager to close `window`, as its close button does:
+    // it then sends the window's program the request to close.
+    void RequestClose(std::uint32_t window) const;
+
 private:
+    // The atom named `name`, made when the display has none yet.
+    std::uint32_t Atom(const char* name) const;
+
     xcb_connection_t* connection_;
     xcb_screen_t* screen_ = nullptr;
 };
