@@ -19,7 +19,8 @@ namespace aw {
 
 // The launcher's only window. It shows the view model and holds no launcher
 // logic: every text, every enabled or visible state and every button's action
-// comes from a bound view-model member. Beyond its layout it runs a 200 ms
+// comes from a bound view-model member. Escape cancels the settings as their
+// Cancel button does. Beyond its layout it runs a 200 ms
 // timer that calls Tick at low priority, opens wholly on its screen (smaller
 // than its size where the screen is), starts StartAsync when it opens, calls
 // Close when it closes, and lets the player pick the install folder. Its look
@@ -56,8 +57,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Opens the window wholly on its screen, at its size where that fits.
+    // Opens the window wholly on its screen, frame included, at its size
+    // where that fits, maximised where not even its content fits.
     void FitToScreen();
+    // Once the system has framed the shown window: fits it again where the
+    // frame, unknown before, lies off the screen.
+    void FitFrameToScreen();
     void Opened();
     void OnBrowse();
 
@@ -82,6 +87,10 @@ private:
     }
     // Makes one answer button per action of the current prompt.
     void ShowAnswers(QWidget& answers);
+    // Tab goes through the controls in the order they show on the screen:
+    // a question's answers, the scroll areas, the settings' controls, then
+    // the bottom bar.
+    void OrderTabStops(const QWidget& answers);
 
     LauncherViewModel& model_;
     Binder binder_;
@@ -89,6 +98,9 @@ private:
     FolderPicker picker_;
     QPushButton* play_ = nullptr;
     QPushButton* browse_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    // The frame that the window was fitted to the screen with.
+    QMargins fitted_frame_;
     bool placed_ = false;
     bool opened_ = false;
     bool closed_ = false;
