@@ -29,8 +29,12 @@ void ScrollStop::resizeEvent(QResizeEvent* event) {
 }
 
 void ScrollStop::UpdateStop() {
-    const bool stop = verticalScrollBar()->maximum() > 0 && height() >= fontMetrics().lineSpacing();
-    setFocusPolicy(stop ? Qt::StrongFocus : Qt::NoFocus);
+    // Too low for a few lines of its content, the area shows what it can,
+    // with no bar squeezed into it, and is no stop.
+    const bool shows_lines = height() >= 2 * fontMetrics().lineSpacing();
+    setVerticalScrollBarPolicy(shows_lines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(shows_lines && verticalScrollBar()->maximum() > 0 ? Qt::StrongFocus
+                                                                     : Qt::NoFocus);
 }
 
 }  // namespace aw

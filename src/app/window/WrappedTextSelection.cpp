@@ -49,7 +49,17 @@ qsizetype WrappedText::PositionAt(QPointF at) const {
     // Each line owns the band of one pitch that it is centred in.
     const int index =
         std::clamp(static_cast<int>(std::floor(inside.y() / Pitch())), 0, layout.lineCount() - 1);
-    return breaks.ToOriginal(layout.lineAt(index).xToCursor(inside.x()));
+    const QTextLine line = layout.lineAt(index);
+    if (inside.x() < line.naturalTextWidth()) {
+        return breaks.ToOriginal(line.xToCursor(inside.x()));
+    }
+    // Right of a line's text: all of the line, its closing space too, but
+    // not its line end.
+    int end = line.textStart() + line.textLength();
+    if (end > line.textStart() && breaks.Laid().at(end - 1) == QChar::LineSeparator) {
+        --end;
+    }
+    return breaks.ToOriginal(end);
 }
 
 void WrappedText::mousePressEvent(QMouseEvent* event) {
