@@ -67,7 +67,6 @@ MainWindow::MainWindow(LauncherViewModel& model)
 
     play_ = findChild<QPushButton*>(QStringLiteral("Play"));
     browse_ = findChild<QPushButton*>(QStringLiteral("Browse"));
-    OrderTabStops(*findChild<QWidget*>(QStringLiteral("answers")));
 
     timer_.setParent(this);
     timer_.setObjectName(QStringLiteral("tick"));

@@ -14,6 +14,7 @@
 class QBoxLayout;
 class QFrame;
 class QPushButton;
+class QScrollArea;
 
 namespace aw {
 
@@ -55,6 +56,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Backtab go through TabStops (Qt's own order follows the order
+    // the controls were made in: the answers, made last, came after Play).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Opens the window wholly on its screen, frame included, at its size
@@ -86,11 +90,11 @@ private:
         return button;
     }
     // Makes one answer button per action of the current prompt.
-    void ShowAnswers(QWidget& answers);
-    // Tab goes through the controls in the order they show on the screen:
-    // a question's answers, the scroll areas, the settings' controls, then
-    // the bottom bar.
-    void OrderTabStops(const QWidget& answers);
+    void ShowAnswers();
+    // The controls that Tab reaches now, in the order they show on the
+    // screen: a question's answers, the scroll areas, the settings'
+    // controls, then the bottom bar.
+    QList<QWidget*> TabStops() const;
 
     LauncherViewModel& model_;
     Binder binder_;
@@ -99,6 +103,8 @@ private:
     QPushButton* play_ = nullptr;
     QPushButton* browse_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QWidget* answers_ = nullptr;
+    QScrollArea* main_scroll_ = nullptr;
     // The frame that the window was fitted to the screen with.
     QMargins fitted_frame_;
     bool placed_ = false;

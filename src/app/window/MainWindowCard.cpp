@@ -57,11 +57,11 @@ QWidget* MainWindow::BuildCard() {
     // A message longer than the card is high scrolls, the notes' share
     // first: every line of it stays in reach on a small screen at a large
     // scale.
-    auto* main_scroll = new ScrollStop(QStringLiteral("mainScroll"), BuildMainPanel());
-    panels->addWidget(main_scroll, 0, 0);
+    main_scroll_ = new ScrollStop(QStringLiteral("mainScroll"), BuildMainPanel());
+    panels->addWidget(main_scroll_, 0, 0);
     // Bound once it is in the card: shown while it had no parent, it would
     // open as an empty window of its own.
-    binder_.Visible(*main_scroll, BoundMembers::ShowSettings, /*negate=*/true);
+    binder_.Visible(*main_scroll_, BoundMembers::ShowSettings, /*negate=*/true);
     panels->addWidget(BuildSettingsPanel(), 0, 0);
     return card;
 }
@@ -142,13 +142,12 @@ QWidget* MainWindow::BuildQuestion() {
     binder_.Bind(BoundMembers::Prompt, [text](const std::optional<aw::Prompt>& prompt) {
         text->setText(prompt ? QString::fromStdString(prompt->Text) : QString());
     });
-    auto* answers = new QWidget;
-    answers->setObjectName(QStringLiteral("answers"));
-    new WrapLayout(answers, 6);
-    binder_.Bind(BoundMembers::Prompt,
-                 [this, answers](const std::optional<aw::Prompt>&) { ShowAnswers(*answers); });
+    answers_ = new QWidget;
+    answers_->setObjectName(QStringLiteral("answers"));
+    new WrapLayout(answers_, 6);
+    binder_.Bind(BoundMembers::Prompt, [this](const std::optional<aw::Prompt>&) { ShowAnswers(); });
     column->addWidget(text);
-    column->addWidget(answers);
+    column->addWidget(answers_);
 
     QWidget* row = Controls::WithMargins(box, {0, 10, 0, 0});
     row->setObjectName(QStringLiteral("questionRow"));
@@ -156,7 +155,8 @@ QWidget* MainWindow::BuildQuestion() {
     return row;
 }
 
-void MainWindow::ShowAnswers(QWidget& answers) {
+void MainWindow::ShowAnswers() {
+    QWidget& answers = *answers_;
     // The old buttons may be the one whose click closed the question: they
     // leave the box now and are deleted once that click is over.
     for (QPushButton* old : answers.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
@@ -179,21 +179,6 @@ void MainWindow::ShowAnswers(QWidget& answers) {
         connect(button, &QPushButton::clicked, button,
                 [command = action.Command] { command.Execute(); });
         answers.layout()->addWidget(button);
-    }
-    OrderTabStops(answers);
-}
-
-void MainWindow::OrderTabStops(const QWidget& answers) {
-    QList<QWidget*> order;
-    for (QPushButton* answer : answers.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
-        order.append(answer);
-    }
-    for (const char* name : {"mainScroll", "notesScroll", "folder", "Browse", "Save", "Cancel",
-                             "Repair", "Settings", "Play"}) {
-        order.append(findChild<QWidget*>(QString::fromLatin1(name)));
-    }
-    for (qsizetype i = 1; i < order.size(); ++i) {
-        setTabOrder(order[i - 1], order[i]);
     }
 }
 

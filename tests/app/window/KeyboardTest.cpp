@@ -23,21 +23,25 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
     }
 
-    // The names of the controls that Tab reaches, one press at a time,
-    // starting from the control named `from`, until the focus is back there
-    // (or after as many presses as there are controls).
-    std::vector<std::string> TabCycleFrom(const char* from) {
-        Get<QWidget>(from).setFocus(Qt::OtherFocusReason);
+    // The names of the controls that Tab reaches, one press at a time, from
+    // a window where no control has the focus, as when it opens, until the
+    // first of them comes round again.
+    std::vector<std::string> TabStops() {
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
         std::vector<std::string> stops;
         for (std::size_t press = 0; press < 20; ++press) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* from = QApplication::focusWidget();
+            QTest::keyClick(from != nullptr ? from : &window_, Qt::Key_Tab);
             QWidget* focused = QApplication::focusWidget();
-            stops.push_back(focused != nullptr ? focused->objectName().toStdString() : "");
+            const std::string name = focused != nullptr ? focused->objectName().toStdString() : "";
+            if (!stops.empty() && name == stops.front()) {
+                break;
+            }
+            stops.push_back(name);
             if (focused != nullptr) {
                 ExpectShowsFocus(*focused);
-            }
-            if (stops.back() == from) {
-                break;
             }
         }
         return stops;
@@ -62,27 +66,25 @@ protected:
     }
 };
 
-// From Play, Tab reaches the answers of a question first, as they show above
-// the bottom bar, then a scroll area where there is something to scroll in
-// it, then the bottom bar; a scroll area with nothing to scroll is no stop.
-// With the settings open, the bottom bar's buttons are off and Tab stays in
-// the settings.
+// Tab reaches the answers of a question first, as they show above the
+// bottom bar, then a scroll area where there is something to scroll in it,
+// then the bottom bar; a scroll area with nothing to scroll is no stop. With
+// the settings open, the bottom bar's buttons are off and Tab stays in the
+// settings.
 TEST_F(KeyboardTest, TabFollowsTheScreensOrderAndEveryStopShowsItsFocus) {
     struct Row {
         std::string Case;
         std::function<void()> Arrange;
-        const char* From;
         std::vector<std::string> Stops;
     };
     std::optional<Task<std::string>> answer;
     for (const Row& row : std::initializer_list<Row>{
-             {"nothing to scroll", [] {}, "Play", {"Repair", "Settings", "Play"}},
+             {"nothing to scroll", [] {}, {"Repair", "Settings", "Play"}},
              {"a question",
               [&] {
                   answer = model_.Ask(Tone::Bad, "Ashfen Warden closed unexpectedly.",
                                       {{"rollback", "Roll back", true}, {"retry", "Start again"}});
               },
-              "Play",
               {"answer-rollback", "answer-retry", "Repair", "Settings", "Play"}},
              {"long notes",
               [&] {
@@ -92,11 +94,9 @@ TEST_F(KeyboardTest, TabFollowsTheScreensOrderAndEveryStopShowsItsFocus) {
                   model_.Observe(model_.LoadNotesAsync(kV2, false, channel));
                   dispatcher_.RunUntilIdle();
               },
-              "Play",
               {"notesScroll", "Repair", "Settings", "Play"}},
              {"the settings",
               [&] { QTest::mouseClick(&Get<QPushButton>("Settings"), Qt::LeftButton); },
-              "Cancel",
               {"folder", "Browse", "Save", "Cancel"}},
          }) {
         SCOPED_TRACE(row.Case);
@@ -104,7 +104,11 @@ TEST_F(KeyboardTest, TabFollowsTheScreensOrderAndEveryStopShowsItsFocus) {
         row.Arrange();
         Settle();
         Shot(window_, "keyboard-" + row.Case);
-        EXPECT_EQ(TabCycleFrom(row.From), row.Stops);
+        EXPECT_EQ(TabStops(), row.Stops);
+        // Backtab goes the other way round.
+        Get<QWidget>(row.Stops.front().c_str()).setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), row.Stops.back());
         model_.Choose("dismissed");
         QTest::keyClick(&window_, Qt::Key_Escape);
     }

@@ -64,12 +64,14 @@ TEST_F(WindowTest, ALongRefusalScrollsWholeIntoSightOnASmallScreen) {
     EXPECT_LE(question_end.y(), scroll.viewport()->height());
     Shot(window_, "window-long-refusal-bottom");
 
-    // Tab to the answer brings it into sight from the top.
+    // The first Tab goes to the answer and brings it into sight from the top.
     bar.setValue(0);
     window_.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
-    Get<QWidget>("Play").setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (QWidget* focused = QApplication::focusWidget()) {
+        focused->clearFocus();
+    }
+    QTest::keyClick(&window_, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), &Get<QWidget>("answer-retry"));
     Settle();
     EXPECT_TRUE(InSight(scroll, Get<QPushButton>("answer-retry")));
