@@ -103,10 +103,11 @@ TEST_F(KeyboardTest, TabFollowsTheScreensOrderAndEveryStopShowsItsFocus) {
         OpenActive();
         row.Arrange();
         Settle();
-        Shot(window_, "keyboard-" + row.Case);
         EXPECT_EQ(TabStops(), row.Stops);
         // Backtab goes the other way round.
         Get<QWidget>(row.Stops.front().c_str()).setFocus(Qt::TabFocusReason);
+        Settle();
+        Shot(window_, "keyboard-" + row.Case);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), row.Stops.back());
         model_.Choose("dismissed");
