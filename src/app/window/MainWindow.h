@@ -20,12 +20,13 @@ namespace aw {
 
 // The launcher's only window. It shows the view model and holds no launcher
 // logic: every text, every enabled or visible state and every button's action
-// comes from a bound view-model member. Escape cancels the settings as their
-// Cancel button does. Beyond its layout it runs a 200 ms
-// timer that calls Tick at low priority, opens wholly on its screen (smaller
-// than its size where the screen is), starts StartAsync when it opens, calls
-// Close when it closes, and lets the player pick the install folder. Its look
-// comes from the Stone sheet.
+// comes from a bound view-model member. Beyond its layout it runs a 200 ms
+// timer that calls Tick at low priority, opens wholly on its screen with its
+// frame (smaller than its size where the screen is, maximised where not even
+// its content fits), starts StartAsync when it opens, calls Close when it
+// closes, and lets the player pick the install folder. Tab goes through its
+// controls in the order they show on the screen; Escape cancels the settings
+// as their Cancel button does. Its look comes from the Stone sheet.
 class MainWindow final : public QWidget {
     Q_OBJECT
 
@@ -56,8 +57,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // Tab and Backtab go through TabStops (Qt's own order follows the order
-    // the controls were made in: the answers, made last, came after Play).
+    // Tab and Backtab go through TabStops. Qt's own order is the order the
+    // controls were made in, which puts a question's answers, made when it
+    // is asked, after Play.
     bool focusNextPrevChild(bool next) override;
 
 private:
