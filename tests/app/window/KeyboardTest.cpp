@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -107,7 +108,9 @@ TEST_F(KeyboardTest, TabFollowsTheScreensOrderAndEveryStopShowsItsFocus) {
         // Backtab goes the other way round.
         Get<QWidget>(row.Stops.front().c_str()).setFocus(Qt::TabFocusReason);
         Settle();
-        Shot(window_, "keyboard-" + row.Case);
+        std::string shot = "keyboard-" + row.Case;
+        std::ranges::replace(shot, ' ', '-');
+        Shot(window_, shot);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), row.Stops.back());
         model_.Choose("dismissed");
