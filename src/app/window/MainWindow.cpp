@@ -21,8 +21,23 @@ namespace aw {
 namespace {
 
 constexpr auto kTickInterval = std::chrono::milliseconds(200);
+// The window's own size and its least, where the screen has room for them.
+constexpr QSize kPreferredSize(880, 500);
+constexpr QSize kMinimumSize(720, 440);
 // The tick's own event, posted below input and painting.
 const QEvent::Type kTickEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// The frame that the system draws around `window`, in device-independent
+// pixels. At a scale, the system gives it and the screen's area rounded to
+// whole pixels, each up to half a pixel less than it takes on the screen:
+// each side is taken one pixel more.
+QMargins FrameOf(const QWindow& window) {
+    QMargins frame = window.frameMargins();
+    if (!frame.isNull() && window.devicePixelRatio() != 1) {
+        frame += QMargins(1, 1, 1, 1);
+    }
+    return frame;
+}
 
 QString PickFolder(QWidget& parent) {
     return QFileDialog::getExistingDirectory(&parent, QStringLiteral("Install folder"));
@@ -35,8 +50,8 @@ MainWindow::MainWindow(LauncherViewModel& model)
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Ashfen Warden"));
     setWindowIcon(QIcon(QStringLiteral(":/assets/awicon-256.png")));
-    resize(880, 500);
-    setMinimumSize(720, 440);
+    resize(kPreferredSize);
+    setMinimumSize(kMinimumSize);
 
     // The window's bevel: a light top and left edge, a dark bottom and right.
     QWidget* frame = Controls::Column(QStringLiteral("frame"), {1, 1, 0, 0}, 0);
@@ -160,17 +175,37 @@ void MainWindow::FitToScreen() {
     if (opening_on == nullptr) {
         return;
     }
-    // The system's window exists by now but is not on the screen yet; where
-    // the platform knows the frame it will draw around it (Windows does, an
-    // X window manager only once the window is mapped), the frame must fit
-    // too.
+    // The frame that the system draws around the window must fit too. It is
+    // known before the window shows on Windows; an X window manager tells
+    // it only once it has framed the window (FitFrameToScreen).
     const QWindow* system_window = windowHandle();
+    fitted_frame_ = system_window != nullptr ? system_window->frameMargins() : QMargins();
     const ScreenFit::Fitted fitted =
         ScreenFit::Fit(opening_on->availableGeometry(),
-                       system_window != nullptr ? system_window->frameMargins() : QMargins(),
-                       size(), minimumSize(), layout()->totalMinimumSize());
+                       system_window != nullptr ? FrameOf(*system_window) : QMargins(),
+                       kPreferredSize, kMinimumSize, layout()->totalMinimumSize());
     setMinimumSize(fitted.Minimum);
+    // The system places a maximised window itself; only its least size had
+    // to fit.
+    if (isMaximized()) {
+        return;
+    }
     setGeometry(fitted.Geometry);
+    if (fitted.Maximised) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void MainWindow::FitFrameToScreen() {
+    const QWindow* system_window = windowHandle();
+    if (system_window == nullptr || screen() == nullptr ||
+        system_window->frameMargins() == fitted_frame_) {
+        return;
+    }
+    const QRect framed = geometry().marginsAdded(FrameOf(*system_window));
+    if (isMaximized() || !screen()->availableGeometry().contains(framed)) {
+        FitToScreen();
+    }
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {
@@ -188,6 +223,7 @@ void MainWindow::Opened() {
     if (closed_) {
         return;
     }
+    FitFrameToScreen();
     timer_.start();
     browse_->setVisible(static_cast<bool>(picker_));
     // The flow runs on in the background; nobody waits for it.
@@ -215,6 +251,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && cancel_->isVisible()) {
+        cancel_->click();
+        event->accept();
+        return;
+    }
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
         QWidget::keyPressEvent(event);
         return;

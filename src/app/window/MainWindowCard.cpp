@@ -1,17 +1,15 @@
 // The card over the background picture: the main panel (status, progress,
 // question, release notes) and the settings panel in its place.
-#include <QApplication>
 #include <QGridLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include "app/window/BoundMembers.h"
 #include "app/window/CaretLineEdit.h"
 #include "app/window/Controls.h"
 #include "app/window/ElidedLabel.h"
 #include "app/window/MainWindow.h"
+#include "app/window/ScrollStop.h"
 #include "app/window/Stone.h"
 #include "app/window/StyleClass.h"
 #include "app/window/WrapLayout.h"
@@ -56,17 +54,21 @@ QWidget* MainWindow::BuildCard() {
     // The two panels lie on top of each other; one of them shows at a time.
     auto* panels = new QGridLayout(card);
     panels->setContentsMargins(1, 1, 1, 1);
-    QWidget* main_panel = BuildMainPanel();
-    panels->addWidget(main_panel, 0, 0);
+    // A message longer than the card is high scrolls, the notes' share
+    // first: every line of it stays in reach on a small screen at a large
+    // scale.
+    main_scroll_ = new ScrollStop(QStringLiteral("mainScroll"), BuildMainPanel());
+    panels->addWidget(main_scroll_, 0, 0);
     // Bound once it is in the card: shown while it had no parent, it would
     // open as an empty window of its own.
-    binder_.Visible(*main_panel, BoundMembers::ShowSettings, /*negate=*/true);
+    binder_.Visible(*main_scroll_, BoundMembers::ShowSettings, /*negate=*/true);
     panels->addWidget(BuildSettingsPanel(), 0, 0);
     return card;
 }
 
 QWidget* MainWindow::BuildMainPanel() {
-    QWidget* panel = Controls::Column(QStringLiteral("mainPanel"), {12, 12, 12, 10}, 0);
+    // 12, 12, 12, 10 inside the card, with its scroll area's frame.
+    QWidget* panel = Controls::Column(QStringLiteral("mainPanel"), {11, 11, 11, 9}, 0);
     QBoxLayout& column = Controls::LayoutOf(*panel);
     column.addWidget(BuildStatus());
     column.addWidget(BuildProgress());
@@ -140,13 +142,12 @@ QWidget* MainWindow::BuildQuestion() {
     binder_.Bind(BoundMembers::Prompt, [text](const std::optional<aw::Prompt>& prompt) {
         text->setText(prompt ? QString::fromStdString(prompt->Text) : QString());
     });
-    auto* answers = new QWidget;
-    answers->setObjectName(QStringLiteral("answers"));
-    new WrapLayout(answers, 6);
-    binder_.Bind(BoundMembers::Prompt,
-                 [this, answers](const std::optional<aw::Prompt>&) { ShowAnswers(*answers); });
+    answers_ = new QWidget;
+    answers_->setObjectName(QStringLiteral("answers"));
+    new WrapLayout(answers_, 6);
+    binder_.Bind(BoundMembers::Prompt, [this](const std::optional<aw::Prompt>&) { ShowAnswers(); });
     column->addWidget(text);
-    column->addWidget(answers);
+    column->addWidget(answers_);
 
     QWidget* row = Controls::WithMargins(box, {0, 10, 0, 0});
     row->setObjectName(QStringLiteral("questionRow"));
@@ -154,7 +155,8 @@ QWidget* MainWindow::BuildQuestion() {
     return row;
 }
 
-void MainWindow::ShowAnswers(QWidget& answers) {
+void MainWindow::ShowAnswers() {
+    QWidget& answers = *answers_;
     // The old buttons may be the one whose click closed the question: they
     // leave the box now and are deleted once that click is over.
     for (QPushButton* old : answers.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
@@ -187,30 +189,21 @@ QWidget* MainWindow::BuildNotes() {
     // the status, the progress and the question always keep theirs.
     notes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* column = new QVBoxLayout(notes);
-    // The border's pixel and the padding 9, 7, 9, 7 inside it.
-    column->setContentsMargins(10, 8, 10, 8);
+    // The padding 9, 7, 9, 7 inside the border's pixel; the title and the
+    // text lie one more pixel in, the text inside its scroll area's frame.
+    column->setContentsMargins(9, 7, 9, 7);
     column->setSpacing(0);
     QLabel* title = Controls::Label(QString());
     title->setObjectName(QStringLiteral("newsTitle"));
     QFont bold = title->font();
     bold.setWeight(QFont::Bold);
     title->setFont(bold);
-    title->setContentsMargins(0, 0, 0, 3);
+    title->setContentsMargins(1, 1, 1, 3);
     binder_.Text(*title, BoundMembers::NewsTitle);
     auto* text = new WrappedText({kDim}, kLineHeight);
     text->setObjectName(QStringLiteral("notesText"));
     binder_.Text(*text, BoundMembers::NewsText);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("notesScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(text);
-    scroll->viewport()->setAutoFillBackground(false);
-    // The scroll bar keeps the stock look: the box's faint shade would
-    // otherwise reach its palette and sink it into black.
-    scroll->verticalScrollBar()->setPalette(QApplication::palette());
+    auto* scroll = new ScrollStop(QStringLiteral("notesScroll"), text);
     column->addWidget(title);
     column->addWidget(scroll, 1);
     return notes;
@@ -235,11 +228,10 @@ QWidget* MainWindow::BuildSettingsPanel() {
     QPushButton* save = CommandButton(QStringLiteral("Save"), BoundMembers::SaveSettingsCommand,
                                       {QStringLiteral("go")});
     save->setObjectName(QStringLiteral("Save"));
-    QPushButton* cancel =
-        CommandButton(QStringLiteral("Cancel"), BoundMembers::CancelSettingsCommand);
-    cancel->setObjectName(QStringLiteral("Cancel"));
+    cancel_ = CommandButton(QStringLiteral("Cancel"), BoundMembers::CancelSettingsCommand);
+    cancel_->setObjectName(QStringLiteral("Cancel"));
     Controls::LayoutOf(*buttons).addWidget(save);
-    Controls::LayoutOf(*buttons).addWidget(cancel);
+    Controls::LayoutOf(*buttons).addWidget(cancel_);
     Controls::LayoutOf(*buttons).addStretch(1);
     QLabel* version = Controls::Label(QString(), {kDim});
     version->setObjectName(QStringLiteral("launcherVersion"));

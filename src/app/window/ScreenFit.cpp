@@ -12,16 +12,19 @@ struct Span {
     int Start;
     int Length;
     int Minimum;
+    bool Overflows;
 };
 
 Span FitSpan(int area_start, int area_length, int frame_before, int frame_after, int preferred,
              int minimum, int content) {
-    const int room = area_length - frame_before - frame_after;
-    const int least = room >= minimum ? minimum : std::min(minimum, std::max(content, room));
+    const int room = std::max(area_length - frame_before - frame_after, 0);
+    // A content larger than the room overflows the window's edge rather
+    // than push the frame off the screen.
+    const int least = std::min(minimum, room);
     const int length = std::max(std::min(preferred, room), least);
     const int framed = frame_before + length + frame_after;
-    const int start = framed <= area_length ? area_start + (area_length - framed) / 2 : area_start;
-    return {start + frame_before, length, least};
+    const int start = area_start + std::max(area_length - framed, 0) / 2;
+    return {start + frame_before, length, least, content > room};
 }
 
 }  // namespace
@@ -32,7 +35,7 @@ Fitted Fit(QRect available, QMargins frame, QSize preferred, QSize minimum, QSiz
     const Span down = FitSpan(available.y(), available.height(), frame.top(), frame.bottom(),
                               preferred.height(), minimum.height(), content.height());
     return {QRect(across.Start, down.Start, across.Length, down.Length),
-            QSize(across.Minimum, down.Minimum)};
+            QSize(across.Minimum, down.Minimum), across.Overflows || down.Overflows};
 }
 
 }  // namespace aw::ScreenFit

@@ -10,10 +10,12 @@
 namespace aw::ScreenFit {
 
 // A window's place on its screen: the geometry of its client area (without
-// the frame), and the smallest size it may be given there.
+// the frame), the smallest size it may be given there, and whether it opens
+// maximised (its geometry then is where it goes when the player restores it).
 struct Fitted {
     QRect Geometry;
     QSize Minimum;
+    bool Maximised = false;
 
     bool operator==(const Fitted&) const = default;
 };
@@ -25,10 +27,11 @@ struct Fitted {
 // Each direction on its own: the preferred length where it fits with the
 // frame, otherwise the most that fits, but not below the minimum; the framed
 // window centred in the area. Where even the minimum does not fit, the
-// minimum gives way to the room there, down to what the content needs, so
-// that the whole window, buttons included, stays on the screen; where the
-// content cannot fit either, the frame starts at the area's top left, so
-// that the title bar and the start of every line stay in reach.
+// minimum gives way to the room there, so that the whole window, frame and
+// buttons included, stays on the screen. Where the content needs more than
+// the room, the window opens maximised: the system then keeps the frame,
+// its title bar and its close button on the screen, and the content runs
+// past the window's edge rather than push them off it.
 Fitted Fit(QRect available, QMargins frame, QSize preferred, QSize minimum, QSize content);
 
 }  // namespace aw::ScreenFit

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 
 #include "app/window/Stone.h"
@@ -30,6 +31,12 @@ void Repolish(QWidget& widget) {
 }
 
 }  // namespace
+
+bool StoneBehaviour::ShowsKeyboardFocus(const QObject& widget) {
+    return (qobject_cast<const QPushButton*>(&widget) && HasClass(&widget, QStringLiteral("wb"))) ||
+           (qobject_cast<const QScrollArea*>(&widget) &&
+            HasClass(&widget, QStringLiteral("scroll")));
+}
 
 bool StoneBehaviour::HasClass(const QObject* widget, const QString& name) {
     return widget->property(StyleClass::kProperty).toStringList().contains(name);
@@ -78,11 +85,10 @@ bool StoneBehaviour::eventFilter(QObject* watched, QEvent* event) {
             if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
                 break;
             }
-            if (auto* button = qobject_cast<QPushButton*>(watched);
-                button && HasClass(button, QStringLiteral("wb"))) {
+            if (ShowsKeyboardFocus(*watched)) {
                 const bool visible = event->type() == QEvent::FocusIn && FromKeyboard(reason);
-                if (button->property(StyleClass::kFocusVisible).toBool() != visible) {
-                    button->setProperty(StyleClass::kFocusVisible, visible);
+                if (watched->property(StyleClass::kFocusVisible).toBool() != visible) {
+                    watched->setProperty(StyleClass::kFocusVisible, visible);
                 }
             }
             break;

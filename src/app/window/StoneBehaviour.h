@@ -11,8 +11,9 @@ namespace aw {
 // - a disabled button is drawn at 60% opacity (an opacity effect), and shows
 //   the arrow pointer instead of the hand;
 // - focus that came from the keyboard (Tab, Backtab, a shortcut) sets the
-//   dynamic property "focusVisible", which the sheet's gold edge matches;
-//   focus from a click does not;
+//   dynamic property "focusVisible" of a bevel button or a scroll area of
+//   the class "scroll", which the sheet's gold edges match; focus from a
+//   click does not;
 // - a change of the "class" or "focusVisible" property re-polishes the
 //   widget, so that the sheet's selectors see it.
 class StoneBehaviour final : public QObject {
@@ -28,6 +29,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether `widget` shows focus that came from the keyboard.
+    static bool ShowsKeyboardFocus(const QObject& widget);
     static void ShowEnabledState(QPushButton& button);
 };
 

@@ -83,6 +83,7 @@ QFrame[class~="alert"] { border: 1px solid @Warn; background: @WarnSoft; }
 QFrame[class~="alert"][class~="bad"] { border-color: @Bad; background: @BadSoft; }
 QLineEdit { background: @Track; color: @Ink; border: 1px solid @Lo; selection-background-color: @Selection; selection-color: @Ink; padding: 4px 5px; }
 QLineEdit:focus { border-color: @Gold; }
+aw--WrappedText { selection-background-color: @Selection; selection-color: @Ink; }
 #frame { border-style: solid; border-width: 1px 0px 0px 1px; border-color: @Hi; }
 #frameInner { border-style: solid; border-width: 0px 1px 1px 0px; border-color: @Lo; }
 #header { background: @Face; border-style: solid; border-width: 0px 0px 1px 0px; border-color: @Lo; }
@@ -91,6 +92,8 @@ QLineEdit:focus { border-color: @Gold; }
 #card { background: @Veil; border: 1px solid @Lo; }
 #notes { background: @Shade; border: 1px solid @Lo; }
 #notesText { background: transparent; border: none; }
+QScrollArea[class~="scroll"] { background: transparent; border: 1px solid transparent; }
+QScrollArea[class~="scroll"][focusVisible="true"] { border-color: @Gold; }
 #settingsError { color: @Bad; }
 )");
     const std::pair<const char*, QRgb> colors[] = {{"@FaceHover", kFaceHover},

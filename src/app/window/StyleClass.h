@@ -11,7 +11,7 @@ class QWidget;
 namespace aw::StyleClass {
 
 inline constexpr const char* kProperty = "class";
-// Set while a button has focus that came from the keyboard.
+// Set while a button or a scroll area has focus that came from the keyboard.
 inline constexpr const char* kFocusVisible = "focusVisible";
 
 // Gives `widget` the classes `names` on top of those it has.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/window/PathBreaks.h"
 #include "app/window/StyleClass.h"
 
 namespace aw {
@@ -19,12 +20,6 @@ constexpr int kHintCharacters = 80;
 // Wide enough for any line that is not wrapped.
 constexpr qreal kUnbounded = 1e7;
 
-// The text as one layout: its line ends become the layout's own line breaks.
-QString LayoutText(QString text) {
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    return text;
-}
-
 }  // namespace
 
 WrappedText::WrappedText(const QStringList& classes, int line_height) : line_height_(line_height) {
@@ -33,7 +28,14 @@ WrappedText::WrappedText(const QStringList& classes, int line_height) : line_hei
     setTextFormat(Qt::PlainText);
     // QLabel keeps its height-for-width policy only while it wraps.
     setWordWrap(true);
+    // A click gives it the focus that Ctrl+C needs; Tab passes it by.
+    setFocusPolicy(Qt::ClickFocus);
+    setCursor(Qt::IBeamCursor);
     StyleClass::Add(*this, classes);
+}
+
+qreal WrappedText::Pitch() const {
+    return std::max<qreal>(line_height_, QFontMetricsF(font(), this).lineSpacing());
 }
 
 qreal WrappedText::LayOut(QTextLayout& layout, qreal width) const {
@@ -44,7 +46,7 @@ qreal WrappedText::LayOut(QTextLayout& layout, qreal width) const {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(layoutDirection());
     layout.setTextOption(option);
-    const qreal pitch = std::max<qreal>(line_height_, QFontMetricsF(font(), this).lineSpacing());
+    const qreal pitch = Pitch();
     qreal top = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -60,7 +62,7 @@ qreal WrappedText::LayOut(QTextLayout& layout, qreal width) const {
 int WrappedText::heightForWidth(int width) const {
     if (measured_.Width != width || measured_.Text != text() || measured_.Font != font()) {
         const QMargins margins = contentsMargins();
-        QTextLayout layout(LayoutText(text()), font(), this);
+        QTextLayout layout(PathBreaks(text()).Laid(), font(), this);
         const qreal lines = LayOut(layout, width - margins.left() - margins.right());
         measured_ = {text(), font(), width,
                      static_cast<int>(std::ceil(lines)) + margins.top() + margins.bottom()};
@@ -69,7 +71,7 @@ int WrappedText::heightForWidth(int width) const {
 }
 
 QSize WrappedText::sizeHint() const {
-    QTextLayout layout(LayoutText(text()), font(), this);
+    QTextLayout layout(PathBreaks(text()).Laid(), font(), this);
     LayOut(layout, kUnbounded);
     qreal longest = 0;
     for (int i = 0; i < layout.lineCount(); ++i) {
@@ -88,13 +90,16 @@ QSize WrappedText::minimumSizeHint() const {
 }
 
 QStringList WrappedText::ShownLines() const {
-    QTextLayout layout(LayoutText(text()), font(), this);
+    const PathBreaks breaks(text());
+    QTextLayout layout(breaks.Laid(), font(), this);
     LayOut(layout, contentsRect().width());
     QStringList lines;
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
-        QString shown = layout.text().mid(line.textStart(), line.textLength());
-        if (shown.endsWith(QChar::LineSeparator)) {
+        const qsizetype start = breaks.ToOriginal(line.textStart());
+        QString shown =
+            text().mid(start, breaks.ToOriginal(line.textStart() + line.textLength()) - start);
+        if (shown.endsWith(QLatin1Char('\n'))) {
             shown.chop(1);
         }
         lines.append(shown);
@@ -105,10 +110,21 @@ QStringList WrappedText::ShownLines() const {
 void WrappedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     drawFrame(&painter);
-    QTextLayout layout(LayoutText(text()), font(), this);
+    const PathBreaks breaks(text());
+    QTextLayout layout(breaks.Laid(), font(), this);
     LayOut(layout, contentsRect().width());
+    QList<QTextLayout::FormatRange> selection;
+    if (!SelectedText().isEmpty()) {
+        const qsizetype start = breaks.ToLaid(std::min(anchor_, cursor_));
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(start);
+        range.length = static_cast<int>(breaks.ToLaid(std::max(anchor_, cursor_)) - start);
+        range.format.setBackground(palette().highlight());
+        range.format.setForeground(palette().highlightedText());
+        selection.append(range);
+    }
     painter.setPen(palette().color(foregroundRole()));
-    layout.draw(&painter, contentsRect().topLeft());
+    layout.draw(&painter, contentsRect().topLeft(), selection);
 }
 
 }  // namespace aw

@@ -9,15 +9,22 @@ class QTextLayout;
 
 namespace aw {
 
-// Plain text that wraps its lines at word boundaries, and inside a word where
-// the word alone is wider than a line: an address, a 64-character hash or a
-// long path breaks where it must instead of running past the edge (a label's
-// own wrapping breaks only between words). The text itself stays as given:
-// text(), and so what a copy or a screen reader gets, is the original; only
-// the drawn lines break. Lines start at the top left and lie `line_height`
-// pixels apart, or the font's own spacing where that is more, each with its
-// share of the extra space above and below it. An empty text takes no
-// height. Colour and font are the label's, which the style sheet sets.
+class PathBreaks;
+
+// Plain text that wraps its lines at word boundaries, after the separators
+// of a path, and inside a word where the word alone is wider than a line: an
+// address, a 64-character hash or a long path breaks where it must instead
+// of running past the edge (a label's own wrapping breaks only between
+// words). The text itself stays as given: text(), and so what a copy or a
+// screen reader gets, is the original; only the drawn lines break. Lines
+// start at the top left and lie `line_height` pixels apart, or the font's
+// own spacing where that is more, each with its share of the extra space
+// above and below it. An empty text takes no height. Colour and font are the
+// label's, which the style sheet sets.
+//
+// The player selects the text with the mouse, or all of it with Ctrl+A or
+// the context menu, and copies it with Ctrl+C or the context menu: an error
+// that names a long path can be pasted whole into a search or a report.
 class WrappedText final : public QLabel {
     Q_OBJECT
 
@@ -34,13 +41,29 @@ public:
     // text's own line ends.
     QStringList ShownLines() const;
 
+    // The part of the text that is selected, as the original text has it.
+    QString SelectedText() const;
+    void SelectAll();
+    // Puts the selected text on the clipboard (nothing when none is).
+    void Copy() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Lays the text out in lines of `width` pixels from the top of
+    // Lays `breaks`' text out in lines of `width` pixels from the top of
     // `layout`; returns the height of the lines.
     qreal LayOut(QTextLayout& layout, qreal width) const;
+    // The distance between two lines' tops.
+    qreal Pitch() const;
+    // The position in the original text nearest to the point `at`.
+    qsizetype PositionAt(QPointF at) const;
+    void Select(qsizetype anchor, qsizetype cursor);
 
     struct Measure {
         QString Text;
@@ -53,6 +76,12 @@ private:
     // The last height asked for, with the text, font and width it was for:
     // layouts ask again and again.
     mutable Measure measured_;
+    // The selection, as positions in the original text: where it started
+    // and where it ends now. Equal when nothing is selected.
+    qsizetype anchor_ = 0;
+    qsizetype cursor_ = 0;
+    // The text that the selection was made in: a new text drops it.
+    QString selected_in_;
 };
 
 }  // namespace aw

@@ -1,6 +1,7 @@
 // Where the window opens on screens of every size: its own size where that
 // fits, otherwise the most that fits, centred, frame included; the minimum
-// gives way to a screen smaller than it, down to what the content needs.
+// gives way to a screen smaller than it; where not even the content fits,
+// the window opens maximised, and its frame stays on the screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +24,7 @@ TEST(ScreenFitTest, OpensAsLargeAsFitsWhollyOnItsScreen) {
         QMargins Frame;
         QRect Geometry;
         QSize Minimum;
+        bool Maximised = false;
     };
     for (const Row& row : {
              Row{"a large screen", {0, 0, 1920, 1040}, kFrame, {520, 281, 880, 500}, kMinimum},
@@ -47,17 +49,32 @@ TEST(ScreenFitTest, OpensAsLargeAsFitsWhollyOnItsScreen) {
                  kFrame,
                  {8, 31, 624, 341},
                  {624, 341}},
-             Row{"narrower than the content: it starts at the top left",
+             Row{"1280x720 at 200 % under a window manager",
+                 {0, 0, 640, 360},
+                 {2, 11, 2, 4},
+                 {2, 11, 636, 345},
+                 {636, 345}},
+             Row{"narrower than the content: maximised, the frame on the screen",
                  {0, 0, 400, 300},
                  kFrame,
-                 {8, 31, 450, 261},
-                 {450, 261}},
+                 {8, 31, 384, 261},
+                 {384, 261},
+                 true},
+             Row{"lower than the content: maximised",
+                 {0, 0, 1280, 190},
+                 kFrame,
+                 {200, 31, 880, 151},
+                 {720, 151},
+                 true},
          }) {
         SCOPED_TRACE(row.Case);
         const ScreenFit::Fitted fitted =
             ScreenFit::Fit(row.Available, row.Frame, kPreferred, kMinimum, kContent);
         EXPECT_EQ(fitted.Geometry, row.Geometry);
         EXPECT_EQ(fitted.Minimum, row.Minimum);
+        EXPECT_EQ(fitted.Maximised, row.Maximised);
+        const QRect framed = fitted.Geometry.marginsAdded(row.Frame);
+        EXPECT_TRUE(row.Available.contains(framed));
     }
 }
 

@@ -4,7 +4,8 @@
 // standard error only with AW_LAUNCHER_LOG; a bad --url or --root is told to
 // the player in a message box and ends with 1; a start without arguments opens
 // the window too; on a small screen at a high scale the window opens wholly on
-// the screen.
+// the screen, and under a window manager so does its frame with the close
+// button.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include <string>
 #include <utility>
 
+#include "WindowManager.h"
 #include "WindowTesting.h"
 #include "XDisplay.h"
 #include "app/window/Stone.h"
@@ -257,6 +259,79 @@ TEST_F(LauncherWindowTest, OpensWhollyOnItsScreenAtAnyScale) {
         EXPECT_NEAR(window.height(), row.Window.height(), 1);
         EXPECT_NEAR(window.left(), row.Screen.width() - 1 - window.right(), 2);
         EXPECT_NEAR(window.top(), row.Screen.height() - 1 - window.bottom(), 2);
+    }
+}
+
+// Under a window manager (openbox), on a small screen at a large scale, the
+// window opens with its frame wholly on the screen, or maximised where not
+// even its content fits (1280 by 720 at 300 % is 427 device-independent
+// pixels wide, less than the card and its margins): the title bar and its
+// close button stay in reach, and a click on that button closes the window
+// and ends the launcher. A refusal that names a long path opens at its
+// start; the rest of it scrolls.
+TEST_F(LauncherWindowTest, UnderAWindowManagerTheFrameAndItsCloseButtonStayOnTheScreen) {
+    if (!FileSystem::FileExists(window::WindowManager::kOpenbox)) {
+        GTEST_SKIP() << "no window manager to frame the window: " << window::WindowManager::kOpenbox
+                     << " is missing (Debian's openbox)";
+    }
+    const std::vector<std::string> install = WindowStart(temp_ / "root");
+    std::string refused = temp_ / "Spiele";
+    for (const char* part :
+         {"Ashfen Warden", "Fenland Library Reading Room", "Computers for Visitors",
+          "Station 0123456789", "Players", "Saved Games and Downloads",
+          "A Second Copy for the Weekend Tournament", "Finals"}) {
+        refused += "/" + std::string(part);
+    }
+    FileSystem::CreateDirectories(refused + "/client/.git");
+    const std::vector<std::string> refusal = {"--window", "--root", refused, "--url",
+                                              server_->Url()};
+    struct Row {
+        QSize Screen;
+        std::string Scale;
+        const std::vector<std::string>& Args;
+        std::string Logged;
+        bool Maximised;
+        std::string Shot;
+    };
+    for (const Row& row : {
+             Row{{1280, 720}, "1", install, "[Ready] ", false, "framed-1280x720-at-100"},
+             Row{{1280, 720}, "1.5", install, "[Ready] ", false, "framed-1280x720-at-150"},
+             Row{{1280, 720}, "2", install, "[Ready] ", false, "framed-1280x720-at-200"},
+             Row{{1280, 720}, "3", install, "[Ready] ", true, "framed-1280x720-at-300"},
+             Row{{1366, 768}, "2", refusal, "[Refused] ", false, "framed-1366x768-at-200-refused"},
+         }) {
+        SCOPED_TRACE(row.Shot);
+        const XvfbServer display(row.Screen.width(), row.Screen.height());
+        const window::WindowManager manager(display.Display(), temp_ / "home");
+        const window::XDisplay screen(display.Display());
+        FileSystem::TryRemoveFile(LogPath(launcher_));
+        ChildProcess launcher(Process::Start(launcher_.StartInfo(
+            row.Args, {{"DISPLAY", display.Display()}, {"QT_SCALE_FACTOR", row.Scale}})));
+        ASSERT_TRUE(WaitUntil([&] { return Logged(launcher_, row.Logged); }, 2min));
+        QRect frame;
+        QImage shown;
+        QImage last;
+        // Painted once two looks a moment apart agree.
+        ASSERT_TRUE(window::WaitFor([&] {
+            QTest::qWait(200);
+            frame = screen.FramedWindow("Ashfen Warden");
+            last = std::exchange(shown, screen.Grab());
+            return !frame.isEmpty() && shown == last;
+        }));
+        window::Keep(shown, row.Shot);
+        const QRect whole(QPoint(0, 0), row.Screen);
+        EXPECT_TRUE(whole.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_EQ(frame == whole, row.Maximised);
+        // Openbox's close button ends its title bar on the right.
+        screen.Click(QPoint(frame.right() - 10, frame.top() + 10));
+        const bool closed = launcher->WaitForExit({}, 1min);
+        EXPECT_TRUE(closed) << "the close button did not close the window";
+        if (!closed) {
+            ::kill(launcher->Pid(), SIGINT);
+            launcher->WaitForExit({}, 1min);
+        }
+        EXPECT_EQ(launcher->ExitCode(), 0);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "WindowManager.h"
 #include "WindowTesting.h"
 #include "XDisplay.h"
 #include "app/window/MainWindow.h"
@@ -32,7 +33,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kV1 = "2025.6.1.1";
 constexpr const char* kV2 = "2025.6.2.1";
-constexpr const char* kWindowManager = "/usr/bin/openbox";
 
 // One way to be changing the files when the player closes the window.
 struct Change {
@@ -88,17 +88,13 @@ protected:
 
 TEST_P(WindowCloseTest, TheFramesCloseButtonWaitsForTheFilesThenCloses) {
     const Change& change = GetParam();
-    if (!FileSystem::FileExists(kWindowManager)) {
-        GTEST_SKIP() << "no window manager here (" << kWindowManager << ")";
+    if (!FileSystem::FileExists(WindowManager::kOpenbox)) {
+        GTEST_SKIP() << "no window manager here (" << WindowManager::kOpenbox << ")";
     }
     const char* display_name = std::getenv("DISPLAY");
     ASSERT_NE(display_name, nullptr);
     const XDisplay display(display_name);
-    ProcessStartInfo manager;
-    manager.Executable = kWindowManager;
-    manager.Variables["DISPLAY"] = display_name;
-    const ChildProcess openbox(Process::Start(manager));
-    ASSERT_TRUE(WaitFor([&] { return display.WindowManagerRuns(); }));
+    const WindowManager openbox(display_name, temp_ / "home");
 
     backend_.Hold = change.Hold;
     bool closed = false;
