@@ -27,6 +27,11 @@ Task<bool> LauncherViewModel::SelfUpdateAsync(LauncherUpdate update, std::stop_t
         Say("launcher update failed: " + Short(error));
         co_return false;
     }
+    if (Token().stop_requested()) {
+        // The player closed the window meanwhile: the new launcher is in
+        // place for the next start, and no window opens again now.
+        co_return true;
+    }
     Tick();
     SetShowProgress(false);
     Show(aw::Phase::Restarting, aw::Tone::Normal, "Restarting the launcher",

@@ -135,6 +135,8 @@ LaunchWatch Crash(std::chrono::nanoseconds ran, std::optional<std::int32_t> code
 struct Given {
     FakeLauncherBackend& Backend;
     std::string Client;
+    // The view model, once it is made (after the arrangement).
+    LauncherViewModel* Model = nullptr;
 };
 
 // Cuts installed.json short.
@@ -268,6 +270,7 @@ TEST_P(LauncherFlowTest, ShowsWhatThePlayerSees) {
     Given given{backend_, client_};
     row.Arrange(given);
     LauncherViewModel model(backend_, dispatcher_);
+    given.Model = &model;
     std::vector<std::string> log;
     model.Log.Subscribe([&](std::string_view line) { log.emplace_back(line); });
 
@@ -740,6 +743,20 @@ const FlowRow kStartRows[] = {
       "[Ready] Up to date · Release 2025.6.1.1"},
      Phase::Ready,
      Tone::Ok},
+    // The window is closed while the new launcher is swapped in: it is in
+    // place for the next start, and no launcher opens again now.
+    {"ClosingAsTheNewLauncherIsSwappedInOpensNothing",
+     [](Given& g) {
+         test::WriteInstalled(g.Client, kV1);
+         g.Backend.Checks = {[c = g.Client] { return WithLauncher(Update(c)); }};
+         g.Backend.SelfUpdateTo = test::TestPrograms::kFakeClient;
+         g.Backend.SelfUpdate = [&g] { g.Model->Close(); };
+     },
+     "start",
+     {},
+     {kChecking, "[SelfUpdating] Updating the launcher to 1.1.0 · 5.0 KB"},
+     Phase::SelfUpdating,
+     Tone::Normal},
     {"ASuccessfulLauncherUpdateRestarts",
      [](Given& g) {
          test::WriteInstalled(g.Client, kV1);
