@@ -10,12 +10,16 @@
 #include "support/FakeUpdateServer.h"
 #include "support/FileText.h"
 #include "support/ReleaseBuilder.h"
+#include "support/ScopedVariable.h"
 #include "support/TempDir.h"
+#include "support/TestPrograms.h"
 #include "support/TestSigner.h"
 #include "support/Throws.h"
+#include "updates/base/BuildSettings.h"
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
 #include "updates/install/InstallFolder.h"
+#include "updates/launch/BuildVersionText.h"
 #include "updates/launch/SelfUpdate.h"
 #include "updates/platform/FileSystem.h"
 #include "updates/transport/HttpSource.h"
@@ -30,9 +34,10 @@ constexpr const char* kVersion = "2025.6.1.1";
 class InstallerBackendTest : public ::testing::Test {
 protected:
     InstallerBackend Backend(InstallerBackend::Remember remember = {},
-                             std::optional<std::string> self_update_path = std::nullopt) {
+                             std::optional<std::string> self_update_path = std::nullopt,
+                             const std::string& platform = "linux-x64") {
         return InstallerBackend(
-            dispatcher_, std::make_shared<HttpSource>(*Url::Parse(server_.Url())), "linux-x64",
+            dispatcher_, std::make_shared<HttpSource>(*Url::Parse(server_.Url())), platform,
             "1.0.5", root_, std::move(self_update_path), {"--window"},
             [this](std::string_view line) {
                 const std::lock_guard lock(mutex_);
@@ -175,13 +180,27 @@ TEST_F(InstallerBackendTest, AGitCheckoutIsRefusedBeforeTheFolderIsLocked) {
 }
 
 TEST_F(InstallerBackendTest, ASelfUpdateReportsItsBytesAndSwapsTheFilesIn) {
+    // A build that starts here and says its version, as one must before it
+    // is put in place.
+    const std::string platform(BuildSettings::Platform);
+    const std::string executable = SelfUpdate::ExecutableName(platform);
+    const std::string build = test::ReadText(test::TestPrograms::kFakeLauncher);
+    const test::ScopedVariable says(
+        "AW_TEST_LAUNCHER_OUTPUT",
+        BuildVersionText::Of("1.1.0", BuildSettings::UsesDevelopmentKey));
+    FileSystem::RemoveTree(tree_.Folder());
+    test::ReleaseBuilder{
+        .Releases = {{.Version = kVersion, .Files = {{"data/a.txt", "a"}}}},
+        .Platforms = {platform},
+        .Launcher = test::LauncherBuild{.Version = "1.1.0", .Files = {{executable, build}}}}
+        .Build(tree_.Folder());
     const std::string launcher = temp_ / "launcher";
     FileSystem::CreateDirectories(launcher);
-    FileSystem::WriteAllBytes(launcher + "/ashfenwarden-launcher", AsBytes("old launcher"));
-    InstallerBackend backend = Backend({}, launcher + "/ashfenwarden-launcher");
+    FileSystem::WriteAllBytes(FileSystem::Join(launcher, executable), AsBytes("old launcher"));
+    InstallerBackend backend = Backend({}, FileSystem::Join(launcher, executable), platform);
     EXPECT_EQ(backend.LauncherFolder(), launcher);
     const ChannelFile channel = Await(backend.CheckAsync({})).Channel;
-    const auto update = SelfUpdate::Pick(channel, "linux-x64", "1.0.5");
+    const auto update = SelfUpdate::Pick(channel, platform, "1.0.5");
     ASSERT_TRUE(update);
 
     std::mutex samples_mutex;
@@ -198,12 +217,12 @@ TEST_F(InstallerBackendTest, ASelfUpdateReportsItsBytesAndSwapsTheFilesIn) {
         EXPECT_GT(sample.Done, before);
         before = sample.Done;
         EXPECT_EQ(sample.Total, update->File.Size);
-        EXPECT_EQ(sample.File, "linux-x64.tar.zst");
+        EXPECT_EQ(sample.File, platform + ".tar.zst");
         EXPECT_EQ(sample.FileDone, sample.Done);
         EXPECT_EQ(sample.FileTotal, update->File.Size);
     }
     EXPECT_EQ(samples.back().Done, update->File.Size);
-    EXPECT_EQ(test::ReadText(launcher + "/ashfenwarden-launcher"), "new launcher");
+    EXPECT_EQ(test::ReadText(FileSystem::Join(launcher, executable)), build);
     const auto log = Logged();
     EXPECT_NE(std::find(log.begin(), log.end(), "launcher 1.0.5 -> 1.1.0"), log.end());
 }

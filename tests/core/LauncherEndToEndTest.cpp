@@ -129,6 +129,18 @@ protected:
         return Process::Start(info);
     }
 
+    // Stages the published update and applies it in the engine child, which
+    // is killed after the journal's `step`th step.
+    void CutOffUpdate(int step) const {
+        Installer stager(std::make_shared<HttpSource>(*Url::Parse(server_.Url())), kPlatform,
+                         test::TestSigner::Development().Keys());
+        stager.DownloadAsync(client_, stager.CheckAsync(client_, {}), {}, {});
+        test::ChildProcess apply(
+            StartEngine("apply", {{"AW_TEST_ENGINE_URL", server_.Url()},
+                                  {"AW_TEST_ENGINE_KILL_AT", std::to_string(step)}}));
+        ASSERT_TRUE(apply->WaitForExit());
+    }
+
     // Whether the backend logged `line`.
     bool BackendSaid(std::string_view line) {
         const std::lock_guard lock(backend_log_mutex_);
@@ -286,12 +298,24 @@ TEST_F(LauncherEndToEndTest, NothingPlaysOnAHalfUpdatedFolder) {
     Publish(1);
     Run(model_.StartAsync());
     Publish(2);
-    std::optional<test::ImmutableFile> held(std::in_place, client_ + "/data/world.pak");
-    if (!held->IsSet()) {
-        GTEST_SKIP() << "the immutable flag cannot be set here";
+    std::optional<test::ImmutableFile> held;
+    if (kPlatform == "win-x64") {
+        // Another program holds the file through the whole update.
+        held.emplace(client_ + "/data/world.pak");
+        if (!held->IsSet()) {
+            GTEST_SKIP() << "the file cannot be held here";
+        }
+        Run(model_.StartAsync());
+        EXPECT_EQ(model_.Status(), "The update failed");
+    } else {
+        // A mark that is there before the update is refused before its first
+        // change; one that comes after the update was cut off stops the rest.
+        CutOffUpdate(3);
+        held.emplace(client_ + "/data");
+        if (!held->IsSet()) {
+            GTEST_SKIP() << "the immutable flag cannot be set here";
+        }
     }
-    Run(model_.StartAsync());
-    EXPECT_EQ(model_.Status(), "The update failed");
     ASSERT_TRUE(Installer::ReadJournal(client_)) << "the update did not stop half-way";
 
     const std::string report = temp_ / "client-report";
@@ -328,12 +352,7 @@ TEST_F(LauncherEndToEndTest, PlayFinishesAnUpdateThatWasKilled) {
     Publish(1);
     Run(model_.StartAsync());
     Publish(2);
-    Installer stager(std::make_shared<HttpSource>(*Url::Parse(server_.Url())), kPlatform,
-                     test::TestSigner::Development().Keys());
-    stager.DownloadAsync(client_, stager.CheckAsync(client_, {}), {}, {});
-    test::ChildProcess apply(StartEngine(
-        "apply", {{"AW_TEST_ENGINE_URL", server_.Url()}, {"AW_TEST_ENGINE_KILL_AT", "3"}}));
-    ASSERT_TRUE(apply->WaitForExit());
+    CutOffUpdate(3);
     ASSERT_TRUE(Installer::ReadJournal(client_)) << "the update was not cut off";
 
     std::vector<std::string> expected = {
