@@ -17,12 +17,14 @@ namespace {
 
 // A folder held open on its own entry. Others may read and write it but not
 // rename or delete it (no FILE_SHARE_DELETE) while the handle lives, so the
-// way that was looked at is the way the change takes.
+// way that was looked at is the way the change takes. The handle asks to list
+// the folder: a handle for its attributes only takes part in no sharing check,
+// and would let another program rename the folder all the same.
 UniqueHandle Hold(const std::string& full, bool own_entry) {
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (own_entry ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    return UniqueHandle(::CreateFileW(WidePath(full).c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      flags, nullptr));
+    return UniqueHandle(
+        ::CreateFileW(WidePath(full).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
 BY_HANDLE_FILE_INFORMATION InformationOf(const UniqueHandle& handle, const std::string& full) {
