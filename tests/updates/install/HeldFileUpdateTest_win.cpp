@@ -51,7 +51,7 @@ TEST_F(JournalTest, AFileHeldPastTheWaitSaysTheUpdateIsNotFinished) {
     Serve(ReleasesUpTo(2));
     const UpdatePlan plan = Check();
     Download(plan);
-    const std::string path = client_ + NativePath("/data/b.txt");
+    const std::string path = NativePath(client_ + "/data/b.txt");
     {
         const HeldFile held(path, FILE_SHARE_READ);
         ASSERT_TRUE(held.Open());

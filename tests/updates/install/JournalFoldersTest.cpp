@@ -12,6 +12,7 @@
 
 #include "JournalFixture.h"
 #include "support/ExpectThrows.h"
+#include "support/FolderLinks.h"
 #include "support/SymbolicLinks.h"
 #include "updates/base/Errors.h"
 #include "updates/install/FolderLock.h"
@@ -65,19 +66,20 @@ protected:
     }
 
     // Moves the folder at `path` out of the client folder and leaves a link
-    // to it in its place.
-    // Where the system makes no links, the case that needs one is passed over
-    // (links_missing_).
+    // to it in its place (a junction on Windows, as any user makes one).
+    // Where the system makes no such link, the case that needs one is passed
+    // over for the reason in no_link_.
     void LinkOut(const std::string& path, const std::string& name) {
         const std::string moved = outside_ + "/" + name;
         FileSystem::Move(path, moved, false);
-        FileSystem::CreateSymlink(moved, path);
-        links_missing_ = !SymbolicLinks::Made();
-        linked_ = NativePath(path);
+        no_link_ = FolderLinks::Make(moved, path);
+        if (!no_link_) {
+            linked_ = NativePath(path);
+        }
     }
 
     const std::string outside_ = temp_ / "outside";
-    bool links_missing_ = false;
+    std::optional<std::string> no_link_;
     // The place of the link LinkOut left in ".aw", which every entry point
     // that takes the folder lock refuses before it reads the journal.
     std::optional<std::string> linked_;
@@ -300,13 +302,15 @@ TEST_F(JournalFoldersTest, APlantedJournalIsRefusedAndNothingMoves) {
          }},
     };
     int number = 0;
+    std::string passed_over;
     for (const PlantedCase& test : cases) {
         SCOPED_TRACE(test.what);
         const std::string folder = temp_ / ("client-" + std::to_string(++number));
         Journal journal = Prepare(folder);
         const std::string message =
             Installer::JournalPath(folder) + ": " + test.plant(folder, journal);
-        if (std::exchange(links_missing_, false)) {
+        if (const auto reason = std::exchange(no_link_, std::nullopt)) {
+            passed_over += "\n" + std::string(test.what) + ": " + *reason;
             continue;
         }
         Plant(folder, journal);
@@ -331,6 +335,9 @@ TEST_F(JournalFoldersTest, APlantedJournalIsRefusedAndNothingMoves) {
         linked_.reset();
 
         EXPECT_EQ(Snapshot(temp_.Path()), before) << "nothing moved; the journal stays";
+    }
+    if (!passed_over.empty()) {
+        GTEST_SKIP() << "the other cases passed; passed over:" << passed_over;
     }
     EXPECT_TRUE(log_.empty());
 }
