@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -76,11 +77,17 @@ TEST(SelfUpdateCrashTest, AKillAtEveryStepLeavesALauncherAndTheNextSwapFinishes)
         const std::string exe = FileSystem::Join(launcher, kExe);
         if (killed && LastPoint(run + "/points") == "launcher-moved-aside") {
             // Where a running program's file can only be moved aside
-            // (Windows), the one moment between the two renames has no
-            // launcher; the next swap still finishes.
+            // (Windows), the one moment between a file's two renames leaves
+            // that file under its aside name alone; the next swap still
+            // finishes.
             EXPECT_FALSE(FileSwap::RenamesOverRunningFiles());
-            EXPECT_TRUE(
-                FileSystem::FileExists(FileSystem::Join(launcher, "ashfenwarden-launcher.old")));
+            for (const auto& [name, aside] : {std::pair{kExe, "ashfenwarden-launcher.old"},
+                                              std::pair{kLibrary, "libswap.old.so"}}) {
+                if (!FileSystem::FileExists(FileSystem::Join(launcher, name))) {
+                    EXPECT_TRUE(FileSystem::FileExists(FileSystem::Join(launcher, aside)))
+                        << name << " is gone, killed at step " << kill_at;
+                }
+            }
         } else {
             ASSERT_TRUE(FileSystem::FileExists(exe)) << "killed at step " << kill_at;
             const std::string left = test::ReadText(exe);
