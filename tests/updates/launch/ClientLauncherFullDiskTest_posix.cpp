@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -27,7 +28,10 @@ class ClientLauncherFullDiskTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        disk_ = test::SmallDisk::Mount(temp_ / "disk", 4 * 1024 * 1024, why);
+        // Room for the client program (larger in a sanitizer build) and a
+        // little more, which the test then fills.
+        const std::int64_t program = *FileSystem::FileLength(test::TestPrograms::kFakeClient);
+        disk_ = test::SmallDisk::Mount(temp_ / "disk", program + 1024 * 1024, why);
         if (!disk_) {
             GTEST_SKIP() << why;
         }
