@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "updates/base/SplitText.h"
 #include "updates/base/Unicode.h"
 
 namespace aw::EnvironmentProxy {
@@ -11,23 +12,9 @@ namespace {
 
 enum class Bypass : std::uint8_t { No, Yes, Unknown };
 
-bool IsBlank(char character) {
-    return character == ' ' || character == '\t';
-}
-
 // no_proxy's entries: separated by commas and blanks.
 std::vector<std::string_view> Entries(std::string_view list) {
-    std::vector<std::string_view> entries;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= list.size(); ++i) {
-        if (i == list.size() || IsBlank(list[i]) || list[i] == ',') {
-            if (i > start) {
-                entries.push_back(list.substr(start, i - start));
-            }
-            start = i + 1;
-        }
-    }
-    return entries;
+    return SplitText(list, ", \t");
 }
 
 bool EndsWithIgnoreAsciiCase(std::string_view text, std::string_view end) {

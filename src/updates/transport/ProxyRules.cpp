@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "updates/base/Decimal.h"
+#include "updates/base/SplitText.h"
 #include "updates/base/Unicode.h"
 
 namespace aw::ProxyRules {
@@ -14,23 +15,9 @@ namespace {
 
 constexpr int kDefaultProxyPort = 80;
 
-bool IsSeparator(char character) {
-    return character == ';' || character == ' ' || character == '\t' || character == '\r' ||
-           character == '\n';
-}
-
+// The entries of a proxy or bypass list.
 std::vector<std::string_view> Entries(std::string_view list) {
-    std::vector<std::string_view> entries;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= list.size(); ++i) {
-        if (i == list.size() || IsSeparator(list[i])) {
-            if (i > start) {
-                entries.push_back(list.substr(start, i - start));
-            }
-            start = i + 1;
-        }
-    }
-    return entries;
+    return SplitText(list, "; \t\r\n");
 }
 
 bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix) {
